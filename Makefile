@@ -1,0 +1,51 @@
+# The user's interface: make demo, make test, make dist. Each target first makes sure its Debian packages are there.
+
+JOBS ?= $(shell nproc)
+DIST := dist
+CMAKE_BUILD := cmake --build --preset
+
+.PHONY: all dist demo test clean native asan win32 win64 packages-dist packages-test
+
+all: dist
+
+packages-dist:
+	@bash cmake/packages.sh build windows
+
+packages-test:
+	@bash cmake/packages.sh build windows test
+
+# One build tree per target; cmake --preset configures it the first time, later runs only build.
+build/%/build.ninja:
+	cmake --preset $* >/dev/null
+
+native: build/native/build.ninja
+	$(CMAKE_BUILD) native -j $(JOBS)
+asan: build/asan/build.ninja
+	$(CMAKE_BUILD) asan -j $(JOBS)
+win32: build/win32/build.ninja
+	$(CMAKE_BUILD) win32 -j $(JOBS)
+win64: build/win64/build.ninja
+	$(CMAKE_BUILD) win64 -j $(JOBS)
+
+# Plug-ins (and tools) for every platform into dist/<platform>/.
+dist: packages-dist
+	@$(MAKE) --no-print-directory native win32 win64
+	@rm -rf $(DIST)
+	cmake --install build/native --prefix $(DIST)/linux-x86_64 >/dev/null
+	cmake --install build/win32 --prefix $(DIST)/win32 >/dev/null
+	cmake --install build/win64 --prefix $(DIST)/win64 >/dev/null
+	@echo "Built into $(DIST)/:"
+	@cd $(DIST) && find . -type f | sort | sed 's|^\./|    |'
+
+demo: dist
+	@echo "The plug-ins are in $(DIST)/; the stand-in host that drives them is not built yet."
+
+# The whole suite, plain and under AddressSanitizer + UBSan. The sanitizer run comes last, so the last line is
+# CTest's summary of it; either run failing fails the target.
+test: packages-test
+	@$(MAKE) --no-print-directory native asan win32 win64
+	ctest --preset native -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+clean:
+	rm -rf build $(DIST) out

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages a make target needs are installed.
+#
+#   cmake/packages.sh GROUP...     groups: build windows test bench
+#
+# Missing packages are installed with apt-get when running as root; otherwise the exact install line is printed and
+# the script fails, so nothing is built half-way.
+set -euo pipefail
+
+declare -A group=(
+    [build]="cmake ninja-build g++ make libfmt-dev libcli11-dev"
+    [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine wine64 wine32:i386"
+    [test]="libgtest-dev libgmock-dev clang libclang-rt-14-dev"
+    [bench]="libbenchmark-dev valgrind"
+)
+
+wanted=()
+for name in "$@"; do
+    [[ -n "${group[$name]+x}" ]] || { echo "cmake/packages.sh: unknown package group '$name'" >&2; exit 2; }
+    read -r -a list <<<"${group[$name]}"
+    wanted+=("${list[@]}")
+done
+
+missing=()
+for pkg in "${wanted[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2>/dev/null || true)
+    [[ "$status" == ii* ]] || missing+=("$pkg")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+needs_i386=false
+for pkg in "${missing[@]}"; do [[ "$pkg" == *:i386 ]] && needs_i386=true; done
+
+if [[ $(id -u) -ne 0 ]]; then
+    echo "Missing Debian packages. Install them with:" >&2
+    if $needs_i386 && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        echo "    sudo dpkg --add-architecture i386 && sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+    else
+        echo "    sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+    fi
+    exit 1
+fi
+
+echo "Installing missing Debian packages: ${missing[*]}"
+if $needs_i386 && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,268 @@
+// The Orsada ATS core of the standard and governor plug-ins; the variant is fixed at compile time.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "interface/arithmetic.hpp"
+#include "interface/ats_records.hpp"
+#include "interface/entry_points.hpp"
+#include "interface/sound.hpp"
+#include "orsada/beacon_check.hpp"
+
+namespace orsada {
+
+enum class Variant : std::uint8_t { Standard, Governor };
+
+// Panel slots written in every frame (0 to 9) and sound slots (0 and 1).
+namespace panel {
+inline constexpr int atsOn = 0;
+inline constexpr int overspeedBrake = 1;
+inline constexpr int atsTripped = 2;
+inline constexpr int alwaysLit = 3;
+inline constexpr int deadmanHeld = 4;
+inline constexpr int deadmanAlarm = 5;
+inline constexpr int movingIndicator = 6;
+inline constexpr int notchSwitch = 7;
+inline constexpr int atsOff = 8;
+inline constexpr int alwaysDark = 9;
+}  // namespace panel
+namespace sound {
+inline constexpr int bell = 0;
+inline constexpr int alwaysLooping = 1;
+}  // namespace sound
+
+// Key numbers this core acts on.
+namespace key {
+inline constexpr std::int32_t deadmanGrip = 0;
+inline constexpr std::int32_t tripReset = 1;
+inline constexpr std::int32_t bellStop = 3;
+inline constexpr std::int32_t reset = 4;
+inline constexpr std::int32_t atsSwitchOn = 5;
+inline constexpr std::int32_t atsSwitchOff = 6;
+inline constexpr std::int32_t notchSwitchOn = 8;
+inline constexpr std::int32_t notchSwitchOff = 9;
+}  // namespace key
+
+// Start modes of Initialize; any other value starts like normalStart.
+namespace startMode {
+inline constexpr std::int32_t normalStart = 0;
+inline constexpr std::int32_t emergencyStart = 1;
+inline constexpr std::int32_t atsOffStart = 2;
+}  // namespace startMode
+
+inline constexpr float movingThreshold = 5.0f;          // km/h, strictly above counts as moving
+inline constexpr std::int32_t governorBaseSpeed = 110;  // km/h, set by every Initialize
+inline constexpr std::int32_t overspeedMargin = 7;      // overspeed brake from governorSpeed + 7 = 117 km/h
+inline constexpr float cutOffSetSpeed = 109.0f;         // |speed| truncated above 108 sets the power cut-off
+inline constexpr float cutOffClearSpeed = 105.0f;       // |speed| truncated below 105 clears it
+inline constexpr std::int32_t substitutedNotch = 5;     // with notchSwitch on, this notch ...
+inline constexpr std::int32_t substituteNotch = 8;      // ... is returned as this one (governor variant)
+
+template <Variant variant>
+struct OrsadaCore : ats::IgnoredCalls {
+    static constexpr bool governor = variant == Variant::Governor;
+
+    // The state record. Zero at load; see initialize() for what a run resets.
+    std::int32_t brakeNotches = 0;
+    std::int32_t emergencyNotch = 0;
+    std::int32_t cars = 0;
+    float currentSpeed = 0.0f;
+    bool atsOn = false;
+    bool deadmanHeld = false;
+    bool deadmanAlarm = false;
+    bool atsTripped = false;
+    bool doorsClosed = false;
+    std::int32_t driverPower = 0;
+    std::int32_t driverReverser = 0;
+    std::int32_t driverBrake = 0;
+    std::int32_t movingIndicator = 0;
+    std::int32_t notchSwitch = 0;
+    std::int32_t bellSound = ats::SoundLoop;  // 0 at load, which is SoundLoop
+    // Governor variant only; the standard variant never changes them, so overspeedBrake and powerCutOff read false.
+    std::int32_t governorSpeed = 0;
+    bool overspeedBrake = false;
+    bool powerCutOff = false;
+
+    void setVehicleSpec(const ATS_VEHICLESPEC& spec) noexcept {
+        brakeNotches = spec.brakeNotches;
+        emergencyNotch = ats::wrappingAdd(spec.brakeNotches, 1);
+        cars = spec.cars;
+    }
+
+    void initialize(std::int32_t mode) noexcept {
+        currentSpeed = 0.0f;
+        notchSwitch = 0;
+        if constexpr (governor) {
+            governorSpeed = governorBaseSpeed;
+            powerCutOff = false;
+        }
+        deadmanHeld = false;
+        deadmanAlarm = false;
+        switch (mode) {
+            case startMode::emergencyStart:
+                atsOn = true;
+                driverBrake = emergencyNotch;
+                break;
+            case startMode::atsOffStart:
+                atsOn = false;
+                driverBrake = emergencyNotch;
+                break;
+            default:
+                atsOn = true;
+                driverBrake = governor ? brakeNotches : ats::truncatingDiv(brakeNotches, 2);
+                break;
+        }
+    }
+
+    ATS_HANDLES elapse(const ATS_VEHICLESTATE& state, std::int32_t* panelSlots, std::int32_t* soundSlots) noexcept {
+        const float speed = state.speed;
+        currentSpeed = speed;
+        applyDeadmanTrip();
+        movingIndicator = ats::asFlag(doorsClosed && speed > movingThreshold);
+        if constexpr (governor) {
+            applyOverspeedBrake(speed);
+            applyPowerCutOff(speed);
+        }
+        ATS_HANDLES handles{};
+        handles.brake = selectBrake();
+        handles.power = selectPower();
+        handles.reverser = driverReverser;
+        handles.constantSpeed = 0;
+        writePanel(panelSlots);
+        writeSound(soundSlots);
+        return handles;
+    }
+
+    // The grip gates the power and reverser at the moment they move; a move with the grip released stores 0.
+    void setPower(std::int32_t notch) noexcept { driverPower = deadmanHeld ? notch : 0; }
+    void setReverser(std::int32_t position) noexcept { driverReverser = deadmanHeld ? position : 0; }
+    void setBrake(std::int32_t notch) noexcept { driverBrake = notch; }
+
+    void keyDown(std::int32_t k) noexcept {
+        switch (k) {
+            case key::deadmanGrip:
+                deadmanHeld = true;
+                if constexpr (!governor) atsTripped = false;
+                break;
+            case key::tripReset:
+                if constexpr (!governor) atsTripped = false;
+                break;
+            case key::bellStop:
+                if constexpr (!governor) atsTripped = false;
+                if (!deadmanAlarm) bellSound = ats::SoundStop;
+                break;
+            case key::reset:
+                if constexpr (governor) {
+                    if (currentSpeed == 0.0f && driverBrake == emergencyNotch) {
+                        deadmanAlarm = false;
+                        atsTripped = false;
+                    }
+                } else {
+                    atsTripped = false;
+                    if (deadmanHeld) deadmanAlarm = false;
+                }
+                break;
+            case key::atsSwitchOn:
+            case key::atsSwitchOff:
+                if (driverBrake == emergencyNotch) {
+                    atsOn = k == key::atsSwitchOn;
+                    bellSound = ats::SoundLoop;
+                }
+                break;
+            case key::notchSwitchOn:
+                notchSwitch = 1;
+                break;
+            case key::notchSwitchOff:
+                notchSwitch = 0;
+                break;
+            default:
+                break;
+        }
+    }
+
+    void keyUp(std::int32_t k) noexcept {
+        if (k == key::deadmanGrip) deadmanHeld = false;
+    }
+
+    void doorOpen() noexcept { doorsClosed = false; }
+    void doorClose() noexcept { doorsClosed = true; }
+
+    void setBeaconData(const ATS_BEACONDATA& beacon) noexcept {
+        switch (checkBeacon(beacon.type, beacon.signal, beacon.value, currentSpeed, cars,
+                            ArithmeticMode::ExactSquare)) {
+            case BeaconVerdict::TripWithBell:
+                bellSound = ats::SoundLoop;
+                atsTripped = true;
+                break;
+            case BeaconVerdict::Trip:
+                atsTripped = true;
+                break;
+            case BeaconVerdict::NoTrip:
+                break;
+        }
+    }
+
+private:
+    // Evaluated in every frame: while the condition lasts it sets the alarm, the trip and the bell again.
+    void applyDeadmanTrip() noexcept {
+        if (atsOn && doorsClosed && !deadmanHeld && (driverPower != 0 || driverReverser != 0)) {
+            deadmanAlarm = true;
+            atsTripped = true;
+            bellSound = ats::SoundLoop;
+        }
+    }
+
+    // No latch: follows the signed speed frame by frame, so it never acts while running backwards.
+    void applyOverspeedBrake(float speed) noexcept {
+        overspeedBrake =
+            atsOn && static_cast<double>(speed) >= static_cast<double>(ats::wrappingAdd(governorSpeed, overspeedMargin));
+    }
+
+    // A latch on the speed truncated toward zero: set when |t| > 108, cleared when |t| < 105. Comparing |speed|
+    // with 109 and 105 gives the same answer for every finite speed and for infinities, needs no float-to-int
+    // conversion (undefined for NaN and huge values), and leaves the latch alone for a NaN speed.
+    void applyPowerCutOff(float speed) noexcept {
+        const float magnitude = std::fabs(speed);
+        if (magnitude >= cutOffSetSpeed) powerCutOff = true;
+        if (magnitude < cutOffClearSpeed) powerCutOff = false;
+    }
+
+    std::int32_t selectBrake() const noexcept {
+        if (atsTripped || !atsOn) return emergencyNotch;
+        if (overspeedBrake) return brakeNotches;
+        return driverBrake;
+    }
+
+    std::int32_t selectPower() const noexcept {
+        std::int32_t power = (doorsClosed && !powerCutOff) ? driverPower : 0;
+        // The substitution comes after the gating and overrides it.
+        if constexpr (governor) {
+            if (notchSwitch == 1 && driverPower == substitutedNotch) power = substituteNotch;
+        }
+        return power;
+    }
+
+    void writePanel(std::int32_t* slots) const noexcept {
+        slots[panel::atsOn] = ats::asFlag(atsOn);
+        slots[panel::overspeedBrake] = ats::asFlag(overspeedBrake);
+        slots[panel::atsTripped] = ats::asFlag(atsTripped);
+        slots[panel::alwaysLit] = 1;
+        slots[panel::deadmanHeld] = ats::asFlag(deadmanHeld);
+        slots[panel::deadmanAlarm] = ats::asFlag(deadmanAlarm);
+        slots[panel::movingIndicator] = movingIndicator;
+        slots[panel::notchSwitch] = notchSwitch;
+        slots[panel::atsOff] = ats::asFlag(!atsOn);
+        slots[panel::alwaysDark] = 0;
+    }
+
+    void writeSound(std::int32_t* slots) const noexcept {
+        slots[sound::bell] = bellSound;
+        slots[sound::alwaysLooping] = ats::SoundLoop;
+    }
+};
+
+using StandardCore = OrsadaCore<Variant::Standard>;
+using GovernorCore = OrsadaCore<Variant::Governor>;
+
+}  // namespace orsada
