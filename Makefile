@@ -9,10 +9,10 @@ CMAKE_BUILD := cmake --build --preset
 all: dist
 
 packages-dist:
-	@bash cmake/packages.sh build windows
+	@bash cmake/packages.sh build cross
 
 packages-test:
-	@bash cmake/packages.sh build windows test
+	@bash cmake/packages.sh build cross wine test
 
 # One build tree per target; cmake --preset configures it the first time, later runs only build.
 build/%/build.ninja:

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a make target needs are installed.
 #
-#   cmake/packages.sh GROUP...     groups: build windows test bench
+#   cmake/packages.sh GROUP...     groups: build cross wine test bench
 #
 # Missing packages are installed with apt-get when running as root; otherwise the exact install line is printed and
 # the script fails, so nothing is built half-way.
@@ -9,7 +9,8 @@ set -euo pipefail
 
 declare -A group=(
     [build]="cmake ninja-build g++ make libfmt-dev libcli11-dev"
-    [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine wine64 wine32:i386"
+    [cross]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64"
+    [wine]="wine wine64 wine32:i386"
     [test]="libgtest-dev libgmock-dev clang libclang-rt-14-dev"
     [bench]="libbenchmark-dev valgrind"
 )
