@@ -17,6 +17,14 @@ constexpr std::int32_t wrappingSub(std::int32_t a, std::int32_t b) noexcept {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
+// Sum held at the int32 bounds instead of wrapping: a deadline far in the future stays far in the future.
+constexpr std::int32_t saturatingAdd(std::int32_t a, std::int32_t b) noexcept {
+    const std::int64_t sum = static_cast<std::int64_t>(a) + static_cast<std::int64_t>(b);
+    if (sum > INT32_MAX) return INT32_MAX;
+    if (sum < INT32_MIN) return INT32_MIN;
+    return static_cast<std::int32_t>(sum);
+}
+
 // Signed division truncating toward zero, with INT32_MIN / -1 (the one overflowing case) wrapping to INT32_MIN as
 // the two's complement result would. Divisors here are constants, never 0.
 constexpr std::int32_t truncatingDiv(std::int32_t a, std::int32_t b) noexcept {
