@@ -30,6 +30,31 @@ function(ats_plain_exports def_file out_var)
     set(${out_var} "${names}" PARENT_SCOPE)
 endfunction()
 
+# ats_windows_dll(TARGET DEF_FILE): links a Windows DLL the way every plug-in DLL is linked. The export table is the
+# .def file (on 64-bit Windows without the decorated names starting with '?', which name 32-bit stdcall routines and
+# belong to the 32-bit DLL only). The entry routine is interface/library_entry.cpp and no C run-time start-up code is
+# linked, so loading runs nothing but that routine: no TLS directory, no static constructors, no run-time relocation.
+# The link fails instead of guessing: no stdcall fix-up (every .def name must be an exact symbol, see ATS_SYMBOL) and
+# no auto-import of data (which would need the run-time relocator).
+function(ats_windows_dll target def_file)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        file(READ "${def_file}" content)
+        string(REGEX REPLACE "\n[ \t]*\"?\\?[^\n]*" "" content "\n${content}")
+        string(REGEX REPLACE "^\n" "" content "${content}")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${def_file}")
+        get_filename_component(def_name "${def_file}" NAME)
+        set(def_file "${CMAKE_CURRENT_BINARY_DIR}/${def_name}")
+        file(GENERATE OUTPUT "${def_file}" CONTENT "${content}")
+    endif()
+    set(entry pluginLibraryEntry)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        set(entry _${entry})
+    endif()
+    target_sources(${target} PRIVATE "${def_file}" "${PROJECT_SOURCE_DIR}/interface/library_entry.cpp")
+    target_link_options(${target} PRIVATE -nostartfiles "-Wl,--entry=${entry}" -Wl,--disable-stdcall-fixup
+        -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc)
+endfunction()
+
 # ats_add_plugin(NAME SOURCES...): a plug-in library named exactly NAME (no "lib" prefix) whose export table is
 # NAME.def next to the sources: the .def itself on Windows, an ELF version script made from it elsewhere.
 function(ats_add_plugin name)
@@ -39,7 +64,7 @@ function(ats_add_plugin name)
     set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME "${name}"
         LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/plugins")
     if(WIN32)
-        target_sources(${name} PRIVATE "${def_file}")
+        ats_windows_dll(${name} "${def_file}")
     else()
         ats_plain_exports("${def_file}" exports)
         list(JOIN exports ";\n        " export_lines)

@@ -35,33 +35,33 @@ struct IgnoredCalls {
 
 }  // namespace ats
 
-#define ATS_PLUGIN_ENTRY_POINTS(Core, prefix)                                                                         \
-    namespace {                                                                                                       \
-    constinit Core atsPluginState{};                                                                                  \
-    }                                                                                                                 \
-    extern "C" {                                                                                                      \
-    ATS_EXPORT void ATS_CALL prefix##Load() { atsPluginState.load(); }                                               \
-    ATS_EXPORT void ATS_CALL prefix##Dispose() {}                                                                     \
-    ATS_EXPORT std::int32_t ATS_CALL prefix##GetPluginVersion() { return ::ats::PluginVersion; }                      \
-    ATS_EXPORT void ATS_CALL prefix##SetVehicleSpec(ATS_VEHICLESPEC spec) { atsPluginState.setVehicleSpec(spec); }   \
-    ATS_EXPORT void ATS_CALL prefix##Initialize(std::int32_t mode) { atsPluginState.initialize(mode); }              \
-    ATS_EXPORT ATS_HANDLES ATS_CALL prefix##Elapse(ATS_VEHICLESTATE state, std::int32_t* panel, std::int32_t* sound) { \
-        return atsPluginState.elapse(state, panel, sound);                                                            \
-    }                                                                                                                 \
-    ATS_EXPORT void ATS_CALL prefix##SetPower(std::int32_t notch) { atsPluginState.setPower(notch); }                \
-    ATS_EXPORT void ATS_CALL prefix##SetBrake(std::int32_t notch) { atsPluginState.setBrake(notch); }                \
-    ATS_EXPORT void ATS_CALL prefix##SetReverser(std::int32_t position) { atsPluginState.setReverser(position); }    \
-    ATS_EXPORT void ATS_CALL prefix##KeyDown(std::int32_t key) { atsPluginState.keyDown(key); }                      \
-    ATS_EXPORT void ATS_CALL prefix##KeyUp(std::int32_t key) { atsPluginState.keyUp(key); }                          \
-    ATS_EXPORT void ATS_CALL prefix##HornBlow(std::int32_t) {}                                                        \
-    ATS_EXPORT void ATS_CALL prefix##DoorOpen() { atsPluginState.doorOpen(); }                                        \
-    ATS_EXPORT void ATS_CALL prefix##DoorClose() { atsPluginState.doorClose(); }                                      \
-    ATS_EXPORT void ATS_CALL prefix##SetSignal(std::int32_t) {}                                                       \
-    ATS_EXPORT void ATS_CALL prefix##SetBeaconData(ATS_BEACONDATA beacon) { atsPluginState.setBeaconData(beacon); }  \
-    }                                                                                                                 \
+#define ATS_PLUGIN_ENTRY_POINTS(Core, prefix)                                                                          \
+    namespace {                                                                                                        \
+    constinit Core atsPluginState{};                                                                                   \
+    }                                                                                                                  \
+    extern "C" {                                                                                                       \
+    ATS_ENTRY_POINT(void, prefix##Load, ()) { atsPluginState.load(); }                                                 \
+    ATS_ENTRY_POINT(void, prefix##Dispose, ()) {}                                                                      \
+    ATS_ENTRY_POINT(std::int32_t, prefix##GetPluginVersion, ()) { return ::ats::PluginVersion; }                       \
+    ATS_ENTRY_POINT(void, prefix##SetVehicleSpec, (ATS_VEHICLESPEC spec)) { atsPluginState.setVehicleSpec(spec); }     \
+    ATS_ENTRY_POINT(void, prefix##Initialize, (std::int32_t mode)) { atsPluginState.initialize(mode); }                \
+    ATS_ENTRY_POINT(ATS_HANDLES, prefix##Elapse, (ATS_VEHICLESTATE state, std::int32_t* panel, std::int32_t* sound)) { \
+        return atsPluginState.elapse(state, panel, sound);                                                             \
+    }                                                                                                                  \
+    ATS_ENTRY_POINT(void, prefix##SetPower, (std::int32_t notch)) { atsPluginState.setPower(notch); }                  \
+    ATS_ENTRY_POINT(void, prefix##SetBrake, (std::int32_t notch)) { atsPluginState.setBrake(notch); }                  \
+    ATS_ENTRY_POINT(void, prefix##SetReverser, (std::int32_t position)) { atsPluginState.setReverser(position); }      \
+    ATS_ENTRY_POINT(void, prefix##KeyDown, (std::int32_t key)) { atsPluginState.keyDown(key); }                        \
+    ATS_ENTRY_POINT(void, prefix##KeyUp, (std::int32_t key)) { atsPluginState.keyUp(key); }                            \
+    ATS_ENTRY_POINT(void, prefix##HornBlow, (std::int32_t)) {}                                                         \
+    ATS_ENTRY_POINT(void, prefix##DoorOpen, ()) { atsPluginState.doorOpen(); }                                         \
+    ATS_ENTRY_POINT(void, prefix##DoorClose, ()) { atsPluginState.doorClose(); }                                       \
+    ATS_ENTRY_POINT(void, prefix##SetSignal, (std::int32_t)) {}                                                        \
+    ATS_ENTRY_POINT(void, prefix##SetBeaconData, (ATS_BEACONDATA beacon)) { atsPluginState.setBeaconData(beacon); }    \
+    }                                                                                                                  \
     static_assert(true, "end of ATS_PLUGIN_ENTRY_POINTS")
 
 // An extra exported routine that takes one 32-bit integer and ignores it.
-#define ATS_IGNORING_ENTRY_POINT(name) \
-    extern "C" ATS_EXPORT void ATS_CALL name(std::int32_t) {} \
+#define ATS_IGNORING_ENTRY_POINT(name)                                                                                 \
+    extern "C" { ATS_ENTRY_POINT(void, name, (std::int32_t)) {} }                                                      \
     static_assert(true, "end of ATS_IGNORING_ENTRY_POINT")
