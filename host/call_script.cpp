@@ -1,0 +1,64 @@
+#include "host/call_script.hpp"
+
+#include <fmt/format.h>
+
+namespace atshost {
+
+CallScript parseCallScript(const InputFile& file) {
+    CallScript script;
+    script.path = file.path;
+    CallContext context;
+    bool specGiven = false;
+    bool initialized = false;
+    bool elapsed = false;
+    bool versionAsked = false;
+    for (const InputLine& line : file.lines) {
+        try {
+            const Word& head = line.words.front();
+            if (!head.named && head.value == "plugin") {
+                if (!script.steps.empty() || !script.plugin.empty()) {
+                    throw ParseFailure("the plugin header must be the first line");
+                }
+                if (line.words.size() != 2 || line.words[1].named) throw ParseFailure("plugin: expected one name");
+                script.plugin = std::string(line.words[1].value);
+                continue;
+            }
+            ScriptStep step;
+            step.line = line.number;
+            if (!head.named && head.value == "expect") {
+                step.isExpect = true;
+                step.expect = parseSlotExpects(line.words, 1, context);
+                for (const auto& item : step.expect) {
+                    if (item.target == SlotExpect::Target::Version) {
+                        if (!versionAsked) throw ParseFailure("expect version= needs a GetPluginVersion line before it");
+                    } else if (!elapsed) {
+                        throw ParseFailure(fmt::format("expect {}: no Elapse before it", item.name));
+                    }
+                }
+            } else {
+                step.call = parseCall(line.words, 0, context);
+                const Entry entry = step.call.entry;
+                // The host's calling order: the specification before the first run, a run before its frames.
+                if (entry == Entry::SetVehicleSpec) {
+                    specGiven = true;
+                } else if (entry == Entry::Initialize) {
+                    if (!specGiven) throw ParseFailure("Initialize before SetVehicleSpec");
+                    initialized = true;
+                } else if (entry == Entry::GetPluginVersion) {
+                    versionAsked = true;
+                } else if (!initialized) {
+                    throw ParseFailure(fmt::format("{} before Initialize", entryName(entry)));
+                }
+                if (entry == Entry::Elapse) elapsed = true;
+                if (entry == Entry::MasconKeyLoc) script.usesMasconKeyLoc = true;
+                if (entry == Entry::CabSelectSWChanged) script.usesCabSelectSWChanged = true;
+            }
+            script.steps.push_back(std::move(step));
+        } catch (const ParseFailure& failure) {
+            throw file.error(line.number, failure.what());
+        }
+    }
+    return script;
+}
+
+}  // namespace atshost

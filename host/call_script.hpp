@@ -1,0 +1,32 @@
+// Call scripts: one host call per line, `expect` lines that check the latest frame, an optional `plugin` header.
+// Read whole into plain data (CallScript) before the plug-in is called at all.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/calls.hpp"
+#include "host/expectation.hpp"
+#include "host/text_input.hpp"
+
+namespace atshost {
+
+struct ScriptStep {
+    int line = 0;
+    bool isExpect = false;
+    Call call;                       // when not isExpect
+    std::vector<SlotExpect> expect;  // when isExpect
+};
+
+struct CallScript {
+    std::string path;
+    std::string plugin;  // from the `plugin NAME` header, or empty
+    std::vector<ScriptStep> steps;
+    bool usesMasconKeyLoc = false;
+    bool usesCabSelectSWChanged = false;
+};
+
+// Throws InputError "file:line: what".
+CallScript parseCallScript(const InputFile& file);
+
+}  // namespace atshost

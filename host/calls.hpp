@@ -1,0 +1,70 @@
+// One host call into a plug-in as plain data, and how a line of words names it ("KeyDown 4",
+// "SetBeaconData type=9 signal=0 value=60"). Call scripts and drives share this grammar.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/text_input.hpp"
+#include "interface/ats_records.hpp"
+
+namespace atshost {
+
+enum class Entry : std::uint8_t {
+    SetVehicleSpec,
+    Initialize,
+    Elapse,
+    SetPower,
+    SetBrake,
+    SetReverser,
+    KeyDown,
+    KeyUp,
+    HornBlow,
+    DoorOpen,
+    DoorClose,
+    SetSignal,
+    SetBeaconData,
+    GetPluginVersion,
+    MasconKeyLoc,
+    CabSelectSWChanged,
+};
+
+// The entry point's exported name.
+const char* entryName(Entry entry) noexcept;
+std::optional<Entry> entryByName(std::string_view name) noexcept;
+
+struct Call {
+    Entry entry = Entry::GetPluginVersion;
+    std::int32_t value = 0;     // the one int32 argument (notch, position, key, mode, ...)
+    ATS_VEHICLESPEC spec{};     // SetVehicleSpec
+    ATS_VEHICLESTATE state{};   // Elapse: the first of `frames` frames
+    ATS_BEACONDATA beacon{};    // SetBeaconData
+    std::int32_t frames = 1;    // Elapse: how many frames in a row
+    std::int32_t stepMs = 0;    // Elapse: time step between those frames (location follows the speed)
+};
+
+// What a line may refer to while it is read: the brake notches named by `emergency` and `service`, and the values
+// that an Elapse line leaves out (those of the previous Elapse line).
+struct CallContext {
+    std::optional<std::int32_t> brakeNotches;
+    ATS_VEHICLESTATE lastState{};
+    bool elapseAllowed = true;  // drives make their frames themselves
+    bool setupAllowed = true;   // SetVehicleSpec and Initialize; drives make them themselves
+};
+
+// Reads a call from words[first...]. Throws ParseFailure.
+Call parseCall(const std::vector<Word>& words, std::size_t first, CallContext& context);
+
+// A brake or notch value: an int32, `emergency` (brakeNotches + 1) or `service` (brakeNotches).
+std::int32_t parseNotch(std::string_view text, std::string_view what, const CallContext& context);
+
+// The call as a script line, e.g. "SetBeaconData type=9 signal=0 value=60" (traces list the calls of each frame).
+std::string formatCall(const Call& call);
+// Appends the same text to `out` without allocating once `out` has grown.
+void appendCall(std::string& out, const Call& call);
+
+}  // namespace atshost

@@ -1,0 +1,44 @@
+// atshost run PLUGIN SCRIPT [--trace FILE]
+#include <memory>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "host/call_script.hpp"
+#include "host/commands.hpp"
+#include "host/output_file.hpp"
+#include "host/plugin_session.hpp"
+#include "host/script_runner.hpp"
+#include "host/trace_writer.hpp"
+
+namespace atshost {
+
+int runCommand(const RunOptions& options, std::FILE* out, std::FILE* err) {
+    try {
+        // Everything is read and checked before the plug-in is loaded.
+        const CallScript script = parseCallScript(readInputFile(options.script));
+        PluginSession plugin(options.plugin);
+        std::optional<OutputFile> traceFile;
+        std::optional<TraceWriter> trace;
+        if (!options.trace.empty()) {
+            traceFile.emplace(options.trace);
+            trace.emplace(*traceFile);
+        }
+        const ScriptResult result = runCallScript(script, plugin, trace ? &*trace : nullptr);
+        if (trace) {
+            trace->finish();
+            traceFile->commit();
+        }
+        for (const auto& failure : result.failures) fmt::print(err, "{}\n", failure);
+        if (!result.failures.empty()) return 1;
+        fmt::print(out, "{}: {} frames, every expectation held\n", script.path, result.frames);
+        return 0;
+    } catch (const InputError& e) {
+        fmt::print(err, "{}\n", e.what());
+    } catch (const LoadError& e) {
+        fmt::print(err, "{}\n", e.what());
+    }
+    return 2;
+}
+
+}  // namespace atshost
