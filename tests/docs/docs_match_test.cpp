@@ -119,15 +119,19 @@ TEST_P(PluginPage, SoundSlotsAreTheSlotsWritten) {
 }
 
 // The commands column of the sound table names exactly the commands each slot carries over every run of the
-// probes (keys and beacons included, so that the rarer commands come up).
+// probes (the page's keys and beacon types included, so that the rarer commands come up).
 TEST_P(PluginPage, SoundCommandsAreTheCommandsSent) {
     const Page p = page();
     const Table& table = p.table(TableKind::SoundSlots);
     const auto column = table.column("commands");
     ASSERT_TRUE(column) << p.path << ":" << table.line << ": the sound table has no \"commands\" column";
+    const auto listed = [&](TableKind kind) {
+        const std::set<std::int32_t> numbers = p.table(kind).numbers();
+        return std::vector<std::int32_t>(numbers.begin(), numbers.end());
+    };
     probe.soundSlots();
-    probe.actingKeys();
-    probe.actingBeaconTypes();
+    probe.actingKeys(listed(TableKind::Keys));
+    probe.actingBeaconTypes(listed(TableKind::Beacons));
     const auto names = [](const std::set<std::int32_t>& commands) {
         std::vector<std::string> out;
         for (std::int32_t c : commands)

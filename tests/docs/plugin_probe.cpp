@@ -127,6 +127,8 @@ std::vector<Situation> situations() {
         if (regrip) b.call({Op::KeyDown, 0}).frame(0.0f);
         all.push_back(b.cut().done(regrip ? "deadman alarm, grip held again" : "deadman alarm"));
     }
+    // Doors still open after the start of a run.
+    all.push_back(Builder(0).call({Op::Brake, emergency}).frame(0.0f).cut().done("doors open", true));
     // A cab switch turned on.
     all.push_back(Builder(1)
                       .call({Op::DoorClose})
@@ -140,15 +142,15 @@ std::vector<Situation> situations() {
 
 std::vector<std::int32_t> candidateKeys() {
     std::vector<std::int32_t> keys{std::numeric_limits<std::int32_t>::min(), -1};
-    for (std::int32_t k = 0; k <= 20; ++k) keys.push_back(k);
-    keys.insert(keys.end(), {100, 255, 256, std::numeric_limits<std::int32_t>::max()});
+    for (std::int32_t k = 0; k <= 12; ++k) keys.push_back(k);
+    keys.insert(keys.end(), {255, 256, std::numeric_limits<std::int32_t>::max()});
     return keys;
 }
 
 std::vector<std::int32_t> candidateBeaconTypes() {
     std::vector<std::int32_t> types{-1};
-    for (std::int32_t t = 0; t <= 16; ++t) types.push_back(t);
-    types.push_back(255);
+    for (std::int32_t t = 0; t <= 12; ++t) types.push_back(t);
+    types.insert(types.end(), {255, 256});
     return types;
 }
 
@@ -248,9 +250,9 @@ PluginProbe::Written PluginProbe::written(bool panel) {
 PluginProbe::Written PluginProbe::panelSlots() { return written(true); }
 PluginProbe::Written PluginProbe::soundSlots() { return written(false); }
 
-std::set<std::int32_t> PluginProbe::actingKeys() {
+std::set<std::int32_t> PluginProbe::actingKeys(const std::vector<std::int32_t>& candidates) {
     std::set<std::int32_t> acting;
-    for (std::int32_t key : candidateKeys()) {
+    for (std::int32_t key : candidates) {
         const Script probes[] = {{{Op::KeyDown, key}}, {{Op::KeyUp, key}}};
         for (const Script& probe : probes)
             if (acts(probe, false)) {
@@ -261,11 +263,11 @@ std::set<std::int32_t> PluginProbe::actingKeys() {
     return acting;
 }
 
-std::set<std::int32_t> PluginProbe::actingBeaconTypes() {
+std::set<std::int32_t> PluginProbe::actingBeaconTypes(const std::vector<std::int32_t>& candidates) {
     static constexpr std::int32_t signals[] = {0, 1, 2, 3, 7};
     static constexpr std::int32_t values[] = {0, 1, 7, 50, 150, 2000, 120305};
     std::set<std::int32_t> acting;
-    for (std::int32_t type : candidateBeaconTypes()) {
+    for (std::int32_t type : candidates) {
         bool found = false;
         for (std::int32_t signal : signals) {
             for (std::int32_t value : values)

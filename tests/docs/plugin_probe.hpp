@@ -40,7 +40,7 @@ struct Situation {
 // The situations every probe is tried in.
 std::vector<Situation> situations();
 
-// The candidates tried.
+// The candidates tried: keys and beacon types around and beyond the ranges that any plug-in acts on.
 std::vector<std::int32_t> candidateKeys();
 std::vector<std::int32_t> candidateBeaconTypes();
 
@@ -57,9 +57,9 @@ public:
     Written soundSlots();
 
     // Keys whose KeyDown or KeyUp changes an output in some situation.
-    std::set<std::int32_t> actingKeys();
+    std::set<std::int32_t> actingKeys(const std::vector<std::int32_t>& candidates = candidateKeys());
     // Beacon types that change an output for some signal and value in some situation.
-    std::set<std::int32_t> actingBeaconTypes();
+    std::set<std::int32_t> actingBeaconTypes(const std::vector<std::int32_t>& candidates = candidateBeaconTypes());
 
     // Every value seen in a written slot over all runs made so far.
     const std::map<std::int32_t, std::set<std::int32_t>>& soundCommandsSeen() const { return soundSeen_; }
