@@ -14,20 +14,29 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|i[3-6]86)$")
 endif()
 
 # The export names of a deliverable, read from its .def file: the names under EXPORTS, without the decorated
-# second names (starting with '?'), which exist only in the 32-bit Windows DLL.
-function(ats_plain_exports def_file out_var)
-    file(STRINGS "${def_file}" lines)
+# second names (starting with '?', quoted or not), which exist only in the 32-bit Windows DLL. `aliases_var`
+# receives "name=routine" for each plain name that the .def leads to another routine (`SetSignal = HornBlow`,
+# `Load = atsLoad`), so that an ELF library can define the same names on the same routines.
+function(ats_plain_exports def_file out_var aliases_var)
+    file(READ "${def_file}" content)
+    string(REGEX REPLACE ";[^\n]*" "" content "${content}")
+    string(REPLACE "\n" ";" lines "${content}")
     set(names)
+    set(aliases)
     set(in_exports FALSE)
     foreach(line IN LISTS lines)
         string(STRIP "${line}" line)
         if(line STREQUAL "EXPORTS")
             set(in_exports TRUE)
-        elseif(in_exports AND line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)")
+        elseif(in_exports AND line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)([ \t]*=[ \t]*([A-Za-z_][A-Za-z0-9_]*))?")
             list(APPEND names "${CMAKE_MATCH_1}")
+            if(NOT "${CMAKE_MATCH_3}" STREQUAL "" AND NOT CMAKE_MATCH_3 STREQUAL CMAKE_MATCH_1)
+                list(APPEND aliases "${CMAKE_MATCH_1}=${CMAKE_MATCH_3}")
+            endif()
         endif()
     endforeach()
     set(${out_var} "${names}" PARENT_SCOPE)
+    set(${aliases_var} "${aliases}" PARENT_SCOPE)
 endfunction()
 
 # ats_windows_dll(TARGET DEF_FILE): links a Windows DLL the way every plug-in DLL is linked. The export table is the
@@ -66,12 +75,17 @@ function(ats_add_plugin name)
     if(WIN32)
         ats_windows_dll(${name} "${def_file}")
     else()
-        ats_plain_exports("${def_file}" exports)
+        ats_plain_exports("${def_file}" exports aliases)
         list(JOIN exports ";\n        " export_lines)
         set(map_file "${CMAKE_CURRENT_BINARY_DIR}/${name}.map")
         file(GENERATE OUTPUT "${map_file}"
             CONTENT "{\n    global:\n        ${export_lines};\n    local:\n        *;\n};\n")
         target_link_options(${name} PRIVATE "-Wl,--version-script=${map_file}" -Wl,--no-undefined)
+        # A name the .def leads to another routine is that routine's address under a second symbol.
+        foreach(alias IN LISTS aliases)
+            target_link_options(${name} PRIVATE "-Wl,--defsym=${alias}")
+        endforeach()
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${def_file}")
         set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${map_file}")
     endif()
     set_property(GLOBAL APPEND PROPERTY ATS_PLUGINS ${name})
