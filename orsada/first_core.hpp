@@ -1,0 +1,255 @@
+// The first-generation Orsada ATS core, the whole logic of orsadafirst.
+//
+// A core of its own beside OrsadaCore (orsada_core.hpp): it shares the host records, the entry-point layer, the
+// beacon check and the names of the state fields, and nothing else. Where the two look alike they still differ in
+// detail (what the deadman trip demands, how the grip gates the handles, which keys ring which bell), so each reads
+// on its own.
+//
+// In short: every run starts with the ATS off and the brake handle taken to be at emergency, whatever the start mode;
+// handles are stored as they come; the deadman trip latches a full service brake of its own (deadmanBrake) whether
+// the ATS is on or off, and the driver acknowledges its alarm with the brake handle at full service; power is cut
+// while the driver's brake handle is applied; a pair of sounds follows the moving indicator and one sound follows
+// the power handle; beacon checks run in single precision.
+#pragma once
+
+#include <cstdint>
+
+#include "interface/arithmetic.hpp"
+#include "interface/ats_records.hpp"
+#include "interface/entry_points.hpp"
+#include "interface/sound.hpp"
+#include "orsada/beacon_check.hpp"
+
+namespace orsada::first {
+
+// Panel slots written in every frame: 0 to 6, 8 and 9. Slot 7 is never written.
+namespace panel {
+inline constexpr int atsOn = 0;
+inline constexpr int deadmanBrake = 1;
+inline constexpr int braking = 2;  // atsTripped or deadmanBrake
+inline constexpr int alwaysLit = 3;
+inline constexpr int deadmanHeld = 4;
+inline constexpr int deadmanAlarm = 5;
+inline constexpr int movingIndicator = 6;
+inline constexpr int atsOff = 8;
+inline constexpr int alwaysDark = 9;
+}  // namespace panel
+
+// Sound slots written in every frame: 0 to 3 and 9. Slots 4 to 8 are never written.
+namespace sound {
+inline constexpr int bell = 0;
+inline constexpr int alwaysLooping = 1;
+inline constexpr int movingOn = 2;
+inline constexpr int movingOff = 3;
+inline constexpr int power = 9;
+}  // namespace sound
+
+// Key numbers this core acts on; every other number is ignored.
+namespace key {
+inline constexpr std::int32_t deadmanGrip = 0;
+inline constexpr std::int32_t bellStop = 3;
+inline constexpr std::int32_t reset = 4;
+inline constexpr std::int32_t atsSwitchOn = 5;
+inline constexpr std::int32_t atsSwitchOff = 6;
+}  // namespace key
+
+inline constexpr float movingThreshold = 5.0f;  // km/h; strictly above counts as moving
+
+}  // namespace orsada::first
+
+namespace orsada {
+
+struct FirstCore : ats::IgnoredCalls {
+    // The state record. Zero at load (every sound command therefore SoundLoop); see initialize() for what a run
+    // resets. Fields not reset there carry over from the previous run: a beacon trip, a deadman brake, the door
+    // state and the handle positions survive a restart.
+    std::int32_t brakeNotches = 0;
+    std::int32_t emergencyNotch = 0;
+    std::int32_t cars = 0;
+    float currentSpeed = 0.0f;
+    bool atsOn = false;
+    bool deadmanHeld = false;
+    bool deadmanAlarm = false;
+    bool deadmanBrake = false;
+    bool atsTripped = false;
+    bool doorsClosed = false;
+    std::int32_t driverPower = 0;
+    std::int32_t driverReverser = 0;
+    std::int32_t driverBrake = 0;
+    std::int32_t movingIndicator = 0;
+    std::int32_t bellSound = ats::SoundLoop;
+    std::int32_t movingOnSound = ats::SoundLoop;
+    std::int32_t movingOffSound = ats::SoundLoop;
+    std::int32_t powerSound = ats::SoundLoop;
+
+    void setVehicleSpec(const ATS_VEHICLESPEC& spec) noexcept {
+        brakeNotches = spec.brakeNotches;
+        emergencyNotch = ats::wrappingAdd(spec.brakeNotches, 1);
+        cars = spec.cars;
+    }
+
+    // Every start mode gives the same start: ATS off, all four sounds stopped, the brake handle taken to be at
+    // emergency until the host reports it, so key 5 is accepted straight away.
+    void initialize(std::int32_t /*mode*/) noexcept {
+        currentSpeed = 0.0f;
+        powerSound = ats::SoundStop;
+        bellSound = ats::SoundStop;
+        movingOnSound = ats::SoundStop;
+        movingOffSound = ats::SoundStop;
+        atsOn = false;
+        deadmanHeld = false;
+        deadmanAlarm = false;
+        driverBrake = emergencyNotch;
+    }
+
+    ATS_HANDLES elapse(const ATS_VEHICLESTATE& state, std::int32_t* panelSlots, std::int32_t* soundSlots) noexcept {
+        const float speed = state.speed;
+        currentSpeed = speed;
+        applyDeadmanTrip();
+        updateMovingIndicator(speed);
+        acknowledgeDeadmanAlarm();
+        ATS_HANDLES handles{};
+        handles.brake = selectBrake();
+        handles.power = selectPower();
+        handles.reverser = driverReverser;
+        handles.constantSpeed = 0;
+        writePanel(panelSlots);
+        writeSound(soundSlots);
+        return handles;
+    }
+
+    // The power sound is judged on the notch stored so far, and only with the doors closed and a direction set:
+    // leaving notch 0 (or a move to 0 from 0) plays it once, returning to 0 stops it, moves between running notches
+    // leave it.
+    void setPower(std::int32_t notch) noexcept {
+        if (doorsClosed && driverReverser != 0) {
+            if (driverPower == 0) {
+                powerSound = ats::SoundOnce;
+            } else if (notch == 0) {
+                powerSound = ats::SoundStop;
+            }
+        }
+        driverPower = notch;
+    }
+
+    // No handle is gated by the grip; the grip matters only to the deadman trip.
+    void setReverser(std::int32_t position) noexcept { driverReverser = position; }
+    void setBrake(std::int32_t notch) noexcept { driverBrake = notch; }
+
+    void keyDown(std::int32_t k) noexcept {
+        switch (k) {
+            case first::key::deadmanGrip:
+                deadmanHeld = true;
+                break;
+            case first::key::bellStop:
+                if (!deadmanAlarm) bellSound = ats::SoundStop;
+                break;
+            case first::key::reset:
+                // Exact standstill (either sign of zero; a NaN is not standstill) with the handle at emergency.
+                if (currentSpeed == 0.0f && driverBrake == emergencyNotch) {
+                    deadmanAlarm = false;
+                    deadmanBrake = false;
+                    atsTripped = false;
+                }
+                break;
+            case first::key::atsSwitchOn:
+                if (driverBrake == emergencyNotch) {
+                    atsOn = true;
+                    bellSound = ats::SoundOnce;
+                }
+                break;
+            case first::key::atsSwitchOff:
+                if (driverBrake == emergencyNotch) {
+                    atsOn = false;
+                    bellSound = ats::SoundStop;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    void keyUp(std::int32_t k) noexcept {
+        if (k == first::key::deadmanGrip) deadmanHeld = false;
+    }
+
+    void doorOpen() noexcept { doorsClosed = false; }
+    void doorClose() noexcept { doorsClosed = true; }
+
+    // The shared beacon check in single precision; it acts whether or not the ATS is on.
+    void setBeaconData(const ATS_BEACONDATA& beacon) noexcept {
+        switch (checkBeacon(beacon.type, beacon.signal, beacon.value, currentSpeed, cars,
+                            ArithmeticMode::SinglePrecision)) {
+            case BeaconVerdict::TripWithBell:
+                bellSound = ats::SoundLoop;
+                atsTripped = true;
+                break;
+            case BeaconVerdict::Trip:
+                atsTripped = true;
+                break;
+            case BeaconVerdict::NoTrip:
+                break;
+        }
+    }
+
+private:
+    // Evaluated in every frame, whatever the ATS switch: while the condition lasts it latches again.
+    void applyDeadmanTrip() noexcept {
+        if (doorsClosed && !deadmanHeld && (driverPower != 0 || driverReverser != 0)) {
+            bellSound = ats::SoundLoop;
+            deadmanAlarm = true;
+            deadmanBrake = true;
+        }
+    }
+
+    // Each sound of the pair is set by its own side and keeps its command while the other side holds.
+    void updateMovingIndicator(float speed) noexcept {
+        if (doorsClosed && speed > first::movingThreshold) {
+            movingIndicator = 1;
+            movingOnSound = ats::SoundOnce;
+        } else {
+            movingIndicator = 0;
+            movingOffSound = ats::SoundOnce;
+        }
+    }
+
+    // The full service position silences the alarm (also one that this frame has just latched); the deadman brake
+    // stays until key 4.
+    void acknowledgeDeadmanAlarm() noexcept {
+        if (deadmanAlarm && driverBrake == brakeNotches) {
+            bellSound = ats::SoundStop;
+            deadmanAlarm = false;
+        }
+    }
+
+    std::int32_t selectBrake() const noexcept {
+        if (atsTripped || !atsOn) return emergencyNotch;
+        if (deadmanBrake) return brakeNotches;
+        return driverBrake;
+    }
+
+    // Gated by the doors and by the driver's own brake handle, not by the brake this frame returns.
+    std::int32_t selectPower() const noexcept { return (doorsClosed && driverBrake == 0) ? driverPower : 0; }
+
+    void writePanel(std::int32_t* slots) const noexcept {
+        slots[first::panel::atsOn] = ats::asFlag(atsOn);
+        slots[first::panel::deadmanBrake] = ats::asFlag(deadmanBrake);
+        slots[first::panel::braking] = ats::asFlag(atsTripped || deadmanBrake);
+        slots[first::panel::alwaysLit] = 1;
+        slots[first::panel::deadmanHeld] = ats::asFlag(deadmanHeld);
+        slots[first::panel::deadmanAlarm] = ats::asFlag(deadmanAlarm);
+        slots[first::panel::movingIndicator] = movingIndicator;
+        slots[first::panel::atsOff] = ats::asFlag(!atsOn);
+        slots[first::panel::alwaysDark] = 0;
+    }
+
+    void writeSound(std::int32_t* slots) const noexcept {
+        slots[first::sound::bell] = bellSound;
+        slots[first::sound::alwaysLooping] = ats::SoundLoop;
+        slots[first::sound::movingOn] = movingOnSound;
+        slots[first::sound::movingOff] = movingOffSound;
+        slots[first::sound::power] = powerSound;
+    }
+};
+
+}  // namespace orsada
