@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 DIST := dist
 CMAKE_BUILD := cmake --build --preset
 
-.PHONY: all dist demo test clean native asan win32 win64 packages-dist packages-test
+.PHONY: all dist demo test clean native asan win32 win64 packages-dist packages-test fuzz fuzz-build
 
 all: dist
 
@@ -26,6 +26,8 @@ win32: build/win32/build.ninja
 	$(CMAKE_BUILD) win32 -j $(JOBS)
 win64: build/win64/build.ninja
 	$(CMAKE_BUILD) win64 -j $(JOBS)
+fuzz-build: build/fuzz/build.ninja
+	$(CMAKE_BUILD) fuzz -j $(JOBS)
 
 # Plug-ins (and tools) for every platform into dist/<platform>/.
 dist: packages-dist
@@ -43,9 +45,16 @@ demo: dist
 # The whole suite, plain and under AddressSanitizer + UBSan. The sanitizer run comes last, so the last line is
 # CTest's summary of it; either run failing fails the target.
 test: packages-test
-	@$(MAKE) --no-print-directory native asan win32 win64
+	@$(MAKE) --no-print-directory native asan win32 win64 fuzz-build
 	ctest --preset native -j $(JOBS)
+	ctest --preset fuzz -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# A long fuzz run of every plug-in (FUZZ_RUNS executions each, side by side) on a corpus kept in build/fuzz.
+FUZZ_RUNS ?= 10000000
+fuzz: packages-test
+	@$(MAKE) --no-print-directory fuzz-build
+	bash fuzz/run_long.sh build/fuzz $(FUZZ_RUNS)
 
 clean:
 	rm -rf build $(DIST) out

@@ -1,0 +1,11 @@
+// Fuzz target of orsadagov: its entry unit built in, driven through the routines it exports.
+#include "orsada/orsadagov.cpp"
+
+#include "fuzz/in_process.hpp"
+#include "fuzz/rules.hpp"
+
+namespace {
+const atsfuzz::Plugin plugin{ATSFUZZ_PLUGIN_API()};
+}
+
+ATSFUZZ_TARGET(orsada::GovernorCore, atsfuzz::orsadagovRules, plugin);

@@ -1,0 +1,11 @@
+// Fuzz target of orsadastd: its entry unit built in, driven through the routines it exports.
+#include "orsada/orsadastd.cpp"
+
+#include "fuzz/in_process.hpp"
+#include "fuzz/rules.hpp"
+
+namespace {
+const atsfuzz::Plugin plugin{ATSFUZZ_PLUGIN_API()};
+}
+
+ATSFUZZ_TARGET(orsada::StandardCore, atsfuzz::orsadastdRules, plugin);

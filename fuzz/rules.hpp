@@ -1,0 +1,66 @@
+// The checker's rules for each plug-in: the slots its table says it writes in every frame, and the brake positions
+// it may return besides the driver's.
+#pragma once
+
+#include <cstdint>
+
+#include "fuzz/checker.hpp"
+#include "interface/arithmetic.hpp"
+
+namespace atsfuzz {
+
+namespace orsadaStart {
+inline constexpr std::int32_t emergencyStart = 1;
+inline constexpr std::int32_t atsOffStart = 2;
+inline bool emergency(std::int32_t mode) { return mode == emergencyStart || mode == atsOffStart; }
+}  // namespace orsadaStart
+
+inline std::int32_t orsadaEmergency(std::int32_t brakeNotches) { return ats::wrappingAdd(brakeNotches, 1); }
+
+inline const Rules orsadastdRules{
+    .name = "orsadastd",
+    .panelSlots = slotRange(0, 9),
+    .soundSlots = slots({0, 1}),
+    .panelFlags = true,
+    .emergencyOf = orsadaEmergency,
+    .startBrake = [](std::int32_t mode, const BrakeModel& m) {
+        return orsadaStart::emergency(mode) ? m.emergencyNotch : ats::truncatingDiv(m.brakeNotches, 2);
+    },
+    .service = ServiceBrake::None,
+};
+
+inline const Rules orsadagovRules{
+    .name = "orsadagov",
+    .panelSlots = slotRange(0, 9),
+    .soundSlots = slots({0, 1}),
+    .panelFlags = true,
+    .emergencyOf = orsadaEmergency,
+    .startBrake = [](std::int32_t mode, const BrakeModel& m) {
+        return orsadaStart::emergency(mode) ? m.emergencyNotch : m.brakeNotches;
+    },
+    .service = ServiceBrake::BrakeNotches,  // the overspeed brake
+};
+
+inline const Rules orsadafirstRules{
+    .name = "orsadafirst",
+    .panelSlots = slots({0, 1, 2, 3, 4, 5, 6, 8, 9}),
+    .soundSlots = slots({0, 1, 2, 3, 9}),
+    .panelFlags = true,
+    .emergencyOf = orsadaEmergency,
+    .startBrake = [](std::int32_t, const BrakeModel& m) { return m.emergencyNotch; },
+    .service = ServiceBrake::BrakeNotches,  // the deadman brake
+};
+
+inline const Rules atsRules{
+    .name = "Ats",
+    .panelSlots = slotRange(0, 32),
+    .soundSlots = slotRange(0, 32),
+    .readsTimeAndLocation = true,
+    .cabExports = true,
+    // The emergency position is held at INT32_MAX rather than wrapped (docs/robustness.md).
+    .emergencyOf = [](std::int32_t brakeNotches) { return ats::saturatingAdd(brakeNotches, 1); },
+    .startBrake = [](std::int32_t, const BrakeModel& m) { return m.driverBrake; },  // Initialize keeps the handle
+    .service = ServiceBrake::BelowEmergency,
+};
+
+}  // namespace atsfuzz
