@@ -39,6 +39,12 @@ dist: packages-dist
 	@echo "Built into $(DIST)/:"
 	@cd $(DIST) && find . -type f | sort | sed 's|^\./|    |'
 
+# The release zip out/atsplugins-<version>.zip: dist/ for every platform, docs/, examples/, LICENSE and README.md
+# (cmake/package.cmake); cpack fails when a plug-in, a page or a tool is missing from it.
+.PHONY: package
+package: dist
+	cpack --config build/native/CPackConfig.cmake -B out
+
 demo: dist
 	@echo "The plug-ins are in $(DIST)/; the stand-in host that drives them is not built yet."
 

@@ -1,5 +1,160 @@
+// atshost drive PLUGIN DRIVE [--trace FILE] [--plot FILE] and atshost demo.
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+#include <fmt/format.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "host/bundled_drives.hpp"
 #include "host/commands.hpp"
+#include "host/drive.hpp"
+#include "host/drive_sim.hpp"
+#include "host/output_file.hpp"
+#include "host/plot_writer.hpp"
+#include "host/plugin_session.hpp"
+#include "host/trace_writer.hpp"
+
 namespace atshost {
-int driveCommand(const DriveOptions&, std::FILE*, std::FILE* err) { std::fputs("drive: not yet\n", err); return 2; }
-int demoCommand(const DemoOptions&, const char*, std::FILE*, std::FILE* err) { std::fputs("demo: not yet\n", err); return 2; }
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DriveOutcome {
+    DriveSummary summary;
+    std::vector<std::string> failures;
+};
+
+// Loads the plug-in, runs the drive, writes the trace and plot only once the drive is complete.
+DriveOutcome driveOnce(const Drive& drive, const std::string& pluginPath, const std::string& tracePath,
+                       const std::string& plotPath, bool timing, std::FILE* err) {
+    PluginSession plugin(pluginPath);
+    std::optional<OutputFile> traceFile;
+    std::optional<TraceWriter> trace;
+    if (!tracePath.empty()) {
+        traceFile.emplace(tracePath);
+        trace.emplace(*traceFile);
+    }
+    std::optional<OutputFile> plotFile;
+    std::optional<PlotRecorder> plot;
+    if (!plotPath.empty()) {
+        plotFile.emplace(plotPath);
+        plot.emplace(drive, fmt::format("{} on {}", fs::path(pluginPath).stem().string(),
+                                        fs::path(drive.path).filename().string()));
+    }
+    const auto started = std::chrono::steady_clock::now();
+    DriveOutcome outcome;
+    outcome.summary = runDrive(drive, plugin, trace ? &*trace : nullptr, plot ? &*plot : nullptr);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    if (timing) {
+        fmt::print(err, "{} frames in {:.3f} s: {:.0f} frames/s\n", outcome.summary.frames, took.count(),
+                   static_cast<double>(outcome.summary.frames) / took.count());
+    }
+    if (trace) {
+        trace->finish();
+        traceFile->commit();
+    }
+    if (plot) {
+        plotFile->write(plot->svg(outcome.summary));
+        plotFile->commit();
+    }
+    outcome.failures = checkSummary(drive, outcome.summary);
+    return outcome;
 }
+
+fs::path executableDir(const char* argv0) {
+#ifdef _WIN32
+    char buffer[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) return fs::path(std::string(buffer, n)).parent_path();
+#else
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (!error) return self.parent_path();
+#endif
+    return fs::absolute(fs::path(argv0)).parent_path();
+}
+
+#ifdef _WIN32
+constexpr const char* pluginSuffix = ".dll";
+#else
+constexpr const char* pluginSuffix = ".so";
+#endif
+
+}  // namespace
+
+int driveCommand(const DriveOptions& options, std::FILE* out, std::FILE* err) {
+    try {
+        Drive drive = parseDrive(readInputFile(options.drive));
+        if (options.step != 0.0) {
+            if (!(options.step >= 0.0001 && options.step <= 1.0)) {
+                throw InputError("--step: the frame step must be from 0.0001 to 1 second");
+            }
+            drive.step = options.step;
+        }
+        const DriveOutcome outcome = driveOnce(drive, options.plugin, options.trace, options.plot, options.timing, err);
+        fmt::print(out, "{}", formatSummary(outcome.summary));
+        for (const auto& failure : outcome.failures) fmt::print(err, "{}\n", failure);
+        return outcome.failures.empty() ? 0 : 1;
+    } catch (const InputError& e) {
+        fmt::print(err, "{}\n", e.what());
+    } catch (const LoadError& e) {
+        fmt::print(err, "{}\n", e.what());
+    }
+    return 2;
+}
+
+int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, std::FILE* err) {
+    try {
+        const fs::path pluginDir = options.plugins.empty() ? executableDir(argv0) : fs::path(options.plugins);
+        const fs::path outDir(options.out);
+        // Every bundled drive is read before anything runs.
+        std::vector<Drive> drives;
+        for (const BundledDrive& bundled : bundledDrives()) {
+            drives.push_back(parseDrive(splitInput(bundled.name, bundled.text)));
+        }
+        std::error_code error;
+        fs::create_directories(outDir, error);
+        if (error) throw InputError(fmt::format("{}: cannot create: {}", outDir.string(), error.message()));
+        int failed = 0;
+        int ran = 0;
+        for (const Drive& drive : drives) {
+            const fs::path plugin = pluginDir / (drive.plugin + pluginSuffix);
+            const std::string stem = fs::path(drive.path).stem().string();
+            fmt::print(out, "{} — {}\n", drive.plugin, drive.path);
+            if (!fs::exists(plugin)) {
+                fmt::print(out, "  skipped: {} is not there (--plugins DIR names the folder of the plug-ins)\n\n",
+                           plugin.string());
+                continue;
+            }
+            const std::string trace = (outDir / (stem + ".csv")).string();
+            const std::string plot = (outDir / (stem + ".svg")).string();
+            const DriveOutcome outcome = driveOnce(drive, plugin.string(), trace, plot, false, err);
+            const DriveSummary& s = outcome.summary;
+            ran += 1;
+            fmt::print(out,
+                       "  {:.0f} m in {:.1f} s, top speed {:.1f} km/h; {} trip{} ({:.1f} s under ATS brake); "
+                       "{} station stop{}; {} reset{}; ended: {}\n",
+                       s.distance, s.time, s.topSpeed, s.trips, s.trips == 1 ? "" : "s", s.atsBrakeTime, s.stations,
+                       s.stations == 1 ? "" : "s", s.resets, s.resets == 1 ? "" : "s",
+                       s.end == DriveEnd::EndOfLine   ? "end of line"
+                       : s.end == DriveEnd::TimeLimit ? "time limit"
+                                                      : "driver gave up");
+            fmt::print(out, "  trace {}\n  plot  {}\n\n", trace, plot);
+            for (const auto& failure : outcome.failures) fmt::print(err, "{}\n", failure);
+            if (!outcome.failures.empty()) failed += 1;
+        }
+        if (ran == 0) throw InputError(fmt::format("{}: no plug-in of the demo is there", pluginDir.string()));
+        return failed == 0 ? 0 : 1;
+    } catch (const InputError& e) {
+        fmt::print(err, "{}\n", e.what());
+    } catch (const LoadError& e) {
+        fmt::print(err, "{}\n", e.what());
+    }
+    return 2;
+}
+
+}  // namespace atshost

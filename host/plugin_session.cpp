@@ -1,16 +1,22 @@
 #include "host/plugin_session.hpp"
 
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "interface/version.hpp"
 
 namespace atshost {
 
+static_assert(untouchedSlot == 0x5a5a5a5a, "the fill value is one byte repeated, so memset can write it");
+
+void fillUntouched(std::int32_t* slots, std::size_t n) noexcept { std::memset(slots, 0x5a, n * sizeof(std::int32_t)); }
+
 PluginSession::PluginSession(const std::string& path) : library_(path), api_(library_.api()) {
     masconKeyLoc_ = reinterpret_cast<IntFn>(library_.find("MasconKeyLoc"));
     cabSelectSWChanged_ = reinterpret_cast<IntFn>(library_.find("CabSelectSWChanged"));
-    panel_.fill(untouchedSlot);
-    sound_.fill(untouchedSlot);
+    fillUntouched(panel_.data(), panel_.size());
+    fillUntouched(sound_.data(), sound_.size());
     checkedCall("Load", api_.Load);
     const std::int32_t answer = version();
     if (answer != ats::PluginVersion) {

@@ -13,6 +13,10 @@
 
 namespace atshost {
 
+// Fills n slots with untouchedSlot. Out of line on purpose: the library's memset is several times faster on
+// these 1 KiB arrays than the string instruction the compiler inlines for a fill of known size.
+void fillUntouched(std::int32_t* slots, std::size_t n) noexcept;
+
 class PluginSession {
 public:
     // Loads and binds the library, calls Load and checks GetPluginVersion. Throws LoadError.
@@ -27,8 +31,8 @@ public:
 
     // One frame: fills both arrays with untouchedSlot, calls Elapse, keeps the handles.
     const ATS_HANDLES& elapse(const ATS_VEHICLESTATE& state) {
-        panel_.fill(untouchedSlot);
-        sound_.fill(untouchedSlot);
+        fillUntouched(panel_.data(), panel_.size());
+        fillUntouched(sound_.data(), sound_.size());
         handles_ = checkedCall("Elapse", api_.Elapse, state, panel_.data(), sound_.data());
         return handles_;
     }

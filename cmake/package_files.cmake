@@ -1,0 +1,11 @@
+# Run by cpack: copies what goes into the release zip into the staging directory (CMAKE_INSTALL_PREFIX).
+set(src "${CPACK_ATS_SOURCE_DIR}")
+if(NOT IS_DIRECTORY "${src}/dist")
+    message(FATAL_ERROR "${src}/dist: missing; `make package` builds it with `make dist` first")
+endif()
+file(COPY "${src}/dist/" DESTINATION "${CMAKE_INSTALL_PREFIX}")
+file(COPY "${src}/docs" DESTINATION "${CMAKE_INSTALL_PREFIX}")
+if(IS_DIRECTORY "${src}/examples")
+    file(COPY "${src}/examples" DESTINATION "${CMAKE_INSTALL_PREFIX}")
+endif()
+file(COPY "${src}/LICENSE" "${src}/README.md" DESTINATION "${CMAKE_INSTALL_PREFIX}")

@@ -1,0 +1,292 @@
+#include "host/drive.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <fmt/format.h>
+
+namespace atshost {
+namespace {
+
+// The named words of a keyword line, each taken once; anything left over is an error.
+class Fields {
+public:
+    Fields(const InputLine& line, const char* keyword) : keyword_(keyword) {
+        for (std::size_t i = 1; i < line.words.size(); ++i) {
+            const Word& w = line.words[i];
+            if (!w.named) throw ParseFailure(fmt::format("{}: unexpected word '{}' (expected name=value)", keyword, w.value));
+            for (const auto& seen : words_) {
+                if (seen.name == w.name) throw ParseFailure(fmt::format("{}: {} is given twice", keyword, w.name));
+            }
+            words_.push_back(w);
+        }
+    }
+
+    std::optional<std::string_view> take(std::string_view name) {
+        for (auto& w : words_) {
+            if (w.named && w.name == name) {
+                w.named = false;
+                return w.value;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::string_view require(std::string_view name) {
+        auto v = take(name);
+        if (!v) throw ParseFailure(fmt::format("{}: missing {}=", keyword_, name));
+        return *v;
+    }
+
+    void finish() const {
+        for (const auto& w : words_) {
+            if (w.named) throw ParseFailure(fmt::format("{}: unknown setting {}=", keyword_, w.name));
+        }
+    }
+
+private:
+    const char* keyword_;
+    std::vector<Word> words_;
+};
+
+double positive(std::string_view text, std::string_view what) {
+    const double v = parseFinite(text, what, 0.0);
+    if (!(v > 0.0)) throw ParseFailure(fmt::format("{} must be greater than 0", what));
+    return v;
+}
+
+double anyFinite(std::string_view text, std::string_view what) {
+    return parseFinite(text, what, -1e300);
+}
+
+std::int32_t intInRange(std::string_view text, std::string_view what, std::int32_t min, std::int32_t max) {
+    const std::int32_t v = parseInt32(text, what);
+    if (v < min || v > max) throw ParseFailure(fmt::format("{} must be from {} to {}", what, min, max));
+    return v;
+}
+
+// "0.016", "1/60"
+double parseStep(std::string_view text) {
+    const std::size_t slash = text.find('/');
+    double step = 0.0;
+    if (slash == std::string_view::npos) {
+        step = positive(text, "step");
+    } else {
+        step = positive(text.substr(0, slash), "step") / positive(text.substr(slash + 1), "step");
+    }
+    if (step < 0.0001 || step > 1.0) throw ParseFailure("step must be from 0.0001 to 1 second");
+    return step;
+}
+
+}  // namespace
+
+const std::vector<std::string>& summaryNames() {
+    static const std::vector<std::string> names{"distance", "time",     "frames",  "topSpeed", "trips",
+                                                "atsBrakeTime", "stations", "missed", "resets",   "beacons",
+                                                "end"};
+    return names;
+}
+
+Drive parseDrive(const InputFile& file) {
+    Drive drive;
+    drive.path = file.path;
+    bool trainGiven = false;
+    int accelerationLine = 0;
+    int decelerationLine = 0;
+    int trainLine = 0;
+    std::vector<const InputLine*> callLines;  // `at` and `reset`, read once the train is known
+    // First pass: everything but the calls.
+    for (const InputLine& line : file.lines) {
+        try {
+            const Word& head = line.words.front();
+            if (head.named) throw ParseFailure(fmt::format("unknown line '{}={}'", head.name, head.value));
+            const std::string_view key = head.value;
+            if (key == "plugin") {
+                if (line.words.size() != 2 || line.words[1].named) throw ParseFailure("plugin: expected one name");
+                drive.plugin = std::string(line.words[1].value);
+            } else if (key == "step") {
+                if (line.words.size() != 2 || line.words[1].named) throw ParseFailure("step: expected one value");
+                drive.step = parseStep(line.words[1].value);
+            } else if (key == "limit") {
+                Fields f(line, "limit");
+                drive.timeLimit = positive(f.require("time"), "time");
+                if (drive.timeLimit > 86400.0 * 20) throw ParseFailure("limit: time must be at most 20 days");
+                f.finish();
+            } else if (key == "start") {
+                Fields f(line, "start");
+                if (auto v = f.take("mode")) drive.startMode = parseInt32(*v, "mode");
+                if (auto v = f.take("doors")) {
+                    if (*v != "open" && *v != "closed") throw ParseFailure("start: doors must be open or closed");
+                    drive.doorsClosedAtStart = *v == "closed";
+                }
+                if (auto v = f.take("time")) drive.startTime = parseFinite(*v, "time", 0.0);
+                if (auto v = f.take("location")) drive.startLocation = anyFinite(*v, "location");
+                f.finish();
+            } else if (key == "train") {
+                Fields f(line, "train");
+                if (!trainGiven) trainLine = line.number;
+                trainGiven = true;
+                TrainSpec& t = drive.train;
+                if (auto v = f.take("brakeNotches")) t.brakeNotches = intInRange(*v, "brakeNotches", 1, 100);
+                if (auto v = f.take("powerNotches")) t.powerNotches = intInRange(*v, "powerNotches", 1, 100);
+                if (auto v = f.take("cars")) t.cars = intInRange(*v, "cars", 1, 1000);
+                if (auto v = f.take("acceleration")) {
+                    t.acceleration = parseList(*v, "acceleration");
+                    accelerationLine = line.number;
+                }
+                if (auto v = f.take("deceleration")) {
+                    t.deceleration = parseList(*v, "deceleration");
+                    decelerationLine = line.number;
+                }
+                if (auto v = f.take("emergency")) t.emergency = positive(*v, "emergency");
+                if (auto v = f.take("resistance")) {
+                    const auto abc = parseList(*v, "resistance");
+                    if (abc.size() != 3) throw ParseFailure("train: resistance takes three numbers a,b,c");
+                    t.resistanceA = abc[0];
+                    t.resistanceB = abc[1];
+                    t.resistanceC = abc[2];
+                }
+                f.finish();
+            } else if (key == "line") {
+                Fields f(line, "line");
+                drive.length = anyFinite(f.require("length"), "length");
+                f.finish();
+            } else if (key == "beacon") {
+                Fields f(line, "beacon");
+                LineBeacon b;
+                b.at = anyFinite(f.require("at"), "at");
+                b.data.type = parseInt32(f.require("type"), "type");
+                b.data.signal = parseInt32(f.require("signal"), "signal");
+                b.data.value = parseInt32(f.require("value"), "value");
+                if (auto v = f.take("host")) b.data.hostValue = parseInt32(*v, "host");
+                f.finish();
+                drive.beacons.push_back(b);
+            } else if (key == "station") {
+                Fields f(line, "station");
+                LineStation s;
+                s.at = anyFinite(f.require("at"), "at");
+                if (auto v = f.take("dwell")) s.dwell = parseFinite(*v, "dwell", 0.0);
+                if (auto v = f.take("window")) s.window = positive(*v, "window");
+                if (auto v = f.take("name")) s.name = std::string(*v);
+                f.finish();
+                drive.stations.push_back(s);
+            } else if (key == "target") {
+                Fields f(line, "target");
+                SpeedTarget t;
+                t.at = anyFinite(f.require("at"), "at");
+                t.speed = parseFinite(f.require("speed"), "speed", 0.0);
+                if (t.speed > 1000.0) throw ParseFailure("target: speed must be at most 1000 km/h");
+                f.finish();
+                drive.targets.push_back(t);
+            } else if (key == "driver") {
+                Fields f(line, "driver");
+                DriverSpec& d = drive.driver;
+                if (auto v = f.take("reaction")) d.reaction = parseFinite(*v, "reaction", 0.0);
+                if (auto v = f.take("braking")) {
+                    d.braking = positive(*v, "braking");
+                    if (d.braking > 1.0) throw ParseFailure("driver: braking must be at most 1");
+                }
+                if (auto v = f.take("ready")) d.ready = parseFinite(*v, "ready", 0.0);
+                if (auto v = f.take("reverser")) d.reverser = intInRange(*v, "reverser", -1, 1);
+                if (auto v = f.take("maxPower")) d.maxPower = intInRange(*v, "maxPower", 1, 100);
+                if (auto v = f.take("onAtsBrake")) {
+                    if (*v == "stop") {
+                        d.onAtsBrake = AtsBrakeReaction::Stop;
+                    } else if (*v == "wait") {
+                        d.onAtsBrake = AtsBrakeReaction::Wait;
+                    } else {
+                        throw ParseFailure("driver: onAtsBrake must be stop or wait");
+                    }
+                }
+                f.finish();
+            } else if (key == "at" || key == "reset") {
+                callLines.push_back(&line);
+            } else if (key == "expect") {
+                for (std::size_t i = 1; i < line.words.size(); ++i) {
+                    const Word& w = line.words[i];
+                    const std::string text = w.named ? fmt::format("{}={}", w.name, w.value) : std::string(w.value);
+                    const Comparison c = splitComparison(text);
+                    const auto& names = summaryNames();
+                    if (std::find(names.begin(), names.end(), c.name) == names.end()) {
+                        throw ParseFailure(fmt::format("expect: unknown summary value '{}' (one of {})", c.name,
+                                                       fmt::join(names, ", ")));
+                    }
+                    SummaryExpect e;
+                    e.line = line.number;
+                    e.name = std::string(c.name);
+                    e.op = c.op;
+                    e.text = std::string(c.value);
+                    if (e.name == "end") {
+                        if (c.op != Compare::Equal || (c.value != "line" && c.value != "time" && c.value != "gaveUp")) {
+                            throw ParseFailure("expect: end=line, end=time or end=gaveUp");
+                        }
+                    } else {
+                        e.value = anyFinite(c.value, e.name);
+                    }
+                    drive.expects.push_back(std::move(e));
+                }
+                if (line.words.size() < 2) throw ParseFailure("expect: nothing to check");
+            } else {
+                throw ParseFailure(fmt::format("unknown line '{}'", key));
+            }
+        } catch (const ParseFailure& failure) {
+            throw file.error(line.number, failure.what());
+        }
+    }
+
+    // The train as a whole.
+    const TrainSpec& t = drive.train;
+    if (t.deceleration.size() != static_cast<std::size_t>(t.brakeNotches)) {
+        throw file.error(decelerationLine != 0 ? decelerationLine : trainLine,
+                         fmt::format("train: deceleration lists {} notches, brakeNotches is {}", t.deceleration.size(),
+                                     t.brakeNotches));
+    }
+    if (t.acceleration.size() != static_cast<std::size_t>(t.powerNotches)) {
+        throw file.error(accelerationLine != 0 ? accelerationLine : trainLine,
+                         fmt::format("train: acceleration lists {} notches, powerNotches is {}", t.acceleration.size(),
+                                     t.powerNotches));
+    }
+    if (drive.driver.maxPower > t.powerNotches) {
+        throw InputError(fmt::format("{}: driver maxPower {} is more than the train's {} power notches", file.path,
+                                     drive.driver.maxPower, t.powerNotches));
+    }
+    if (!(drive.length > drive.startLocation)) {
+        throw InputError(fmt::format("{}: the line must end beyond the start location", file.path));
+    }
+    if (drive.targets.empty()) throw InputError(fmt::format("{}: no target speed (a `target` line)", file.path));
+
+    // Second pass: the driver's calls, which may name the train's brake notches.
+    CallContext context;
+    context.brakeNotches = t.brakeNotches;
+    context.elapseAllowed = false;
+    context.setupAllowed = false;
+    for (const InputLine* line : callLines) {
+        try {
+            if (line->words.front().value == "reset") {
+                drive.resetCalls.push_back(parseCall(line->words, 1, context));
+                continue;
+            }
+            if (line->words.size() < 2 || !line->words[1].named ||
+                (line->words[1].name != "time" && line->words[1].name != "location")) {
+                throw ParseFailure("at: expected time=SECONDS or location=METRES, then a call");
+            }
+            TimedCall timed;
+            timed.byLocation = line->words[1].name == "location";
+            timed.at = timed.byLocation ? anyFinite(line->words[1].value, "location")
+                                        : parseFinite(line->words[1].value, "time", 0.0);
+            timed.call = parseCall(line->words, 2, context);
+            drive.timedCalls.push_back(timed);
+        } catch (const ParseFailure& failure) {
+            throw file.error(line->number, failure.what());
+        }
+    }
+
+    auto byLocation = [](const auto& a, const auto& b) { return a.at < b.at; };
+    std::stable_sort(drive.beacons.begin(), drive.beacons.end(), byLocation);
+    std::stable_sort(drive.stations.begin(), drive.stations.end(), byLocation);
+    std::stable_sort(drive.targets.begin(), drive.targets.end(), byLocation);
+    return drive;
+}
+
+}  // namespace atshost

@@ -1,0 +1,100 @@
+// A drive as plain data: the line (beacons, stations), the train, the driver, and what the summary must show.
+// Read whole from a drive file before the plug-in is loaded; the grammar is in docs/atshost.md.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/calls.hpp"
+#include "host/expectation.hpp"
+#include "host/text_input.hpp"
+
+namespace atshost {
+
+struct TrainSpec {
+    std::int32_t brakeNotches = 8;
+    std::int32_t powerNotches = 5;
+    std::int32_t cars = 10;
+    std::vector<double> acceleration{1.0, 1.6, 2.2, 2.8, 3.2};            // km/h/s per power notch, from notch 1
+    std::vector<double> deceleration{0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0};  // km/h/s per brake notch, from 1
+    double emergency = 4.5;                                              // km/h/s
+    double resistanceA = 0.02;   // running resistance a + b v + c v^2, km/h/s with v in km/h
+    double resistanceB = 0.0002;
+    double resistanceC = 0.00002;
+};
+
+struct LineBeacon {
+    double at = 0.0;  // m
+    ATS_BEACONDATA data{};
+};
+
+struct LineStation {
+    double at = 0.0;      // stop position, m
+    double dwell = 20.0;  // s with the doors open
+    double window = 5.0;  // the doors open when the train stands within this many metres of the stop position
+    std::string name;
+};
+
+struct SpeedTarget {
+    double at = 0.0;     // from this location on
+    double speed = 0.0;  // km/h
+};
+
+// A call the driver makes when the clock or the train reaches a point.
+struct TimedCall {
+    bool byLocation = false;
+    double at = 0.0;  // s or m
+    Call call;
+};
+
+enum class AtsBrakeReaction : std::uint8_t {
+    Stop,  // power off, full service, stop, then the reset calls
+    Wait,  // power off, wait for the ATS to release; the reset calls if the train comes to a stand under it
+};
+
+struct DriverSpec {
+    double reaction = 0.5;   // s between two looks at the handles
+    double braking = 0.75;   // share of the full service deceleration the driver plans station and speed stops with
+    double ready = 2.0;      // s after the start at which the driver sets the reverser and departs
+    std::int32_t reverser = 1;
+    std::int32_t maxPower = 0;  // the highest power notch the driver uses; 0: the train's highest
+    AtsBrakeReaction onAtsBrake = AtsBrakeReaction::Stop;
+};
+
+// One `expect` item of a drive, checked against the summary.
+struct SummaryExpect {
+    int line = 0;
+    std::string name;
+    Compare op = Compare::Equal;
+    double value = 0.0;
+    std::string text;  // the value as written
+};
+
+struct Drive {
+    std::string path;
+    std::string plugin;             // the `plugin NAME` header, or empty
+    double step = 1.0 / 60.0;       // s per frame
+    double timeLimit = 3600.0;      // s
+    double startTime = 0.0;         // s on the clock at the first frame
+    double startLocation = 0.0;     // m
+    std::int32_t startMode = 0;     // Initialize's argument
+    bool doorsClosedAtStart = true;
+    double length = 1000.0;         // m; the drive ends when the train gets there
+    TrainSpec train;
+    std::vector<LineBeacon> beacons;    // sorted by location
+    std::vector<LineStation> stations;  // sorted by location
+    std::vector<SpeedTarget> targets;   // sorted by location; the first starts at the start location
+    std::vector<TimedCall> timedCalls;  // in file order
+    std::vector<Call> resetCalls;
+    DriverSpec driver;
+    std::vector<SummaryExpect> expects;
+};
+
+// Throws InputError "file:line: what".
+Drive parseDrive(const InputFile& file);
+
+// The summary values an `expect` line may name.
+const std::vector<std::string>& summaryNames();
+
+}  // namespace atshost
