@@ -52,9 +52,9 @@ inline constexpr std::size_t doorClosingChime = 7;   // once at a door closing w
 }  // namespace sound
 
 namespace key {
-inline constexpr std::int32_t panelToggle = 0;            // flips panel slot 8
-inline constexpr std::int32_t restrictedRunning = 4;
-inline constexpr std::int32_t notchFiveSwitch = 5;
+inline constexpr std::int32_t panelToggle = 0;        // flips panel slot 8
+inline constexpr std::int32_t restrictedRunning = 4;  // 16 km/h for 30 s
+inline constexpr std::int32_t notchFiveSwitch = 5;    // the cab switch of the notch substitution
 }  // namespace key
 
 // Codes of the displays other than plain digits and station codes.
