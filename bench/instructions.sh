@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Instructions per Elapse of every built plug-in in every measured state, and of each frame floor, counted by
+# callgrind: the same figures on every run, however busy the machine is.
+#
+#   bench/instructions.sh [BUILD_DIR]      (default build/native)
+#
+# Each case runs twice, with FEW and MANY frames, counting only the instructions inside the routine behind the
+# Elapse export (and what it calls); the difference divided by MANY - FEW is the cost of one frame, free of the set-up calls.
+set -euo pipefail
+
+build=${1:-build/native}
+calls="$build/bench/ats_frame_calls"
+[[ -x "$calls" ]] || { echo "$0: $calls not built (build the native tree first)" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "$0: valgrind not installed" >&2; exit 1; }
+
+few=1000
+many=11000
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Instructions executed inside the routines named in the comma-separated list ROUTINES during
+# `ats_frame_calls ARGS... COUNT`.
+count() {
+    local routines=$1 count=$2 toggles=()
+    shift 2
+    IFS=, read -r -a names <<<"$routines"
+    for name in "${names[@]}"; do toggles+=("--toggle-collect=$name"); done
+    valgrind --tool=callgrind --callgrind-out-file="$work/out" "${toggles[@]}" \
+        "$calls" "$@" "$count" >/dev/null 2>"$work/log" || { cat "$work/log" >&2; exit 1; }
+    awk '/^(summary|totals):/ { print $2; exit }' "$work/out"
+}
+
+per_frame() {
+    local routines=$1
+    shift
+    local a b
+    a=$(count "$routines" "$few" "$@")
+    b=$(count "$routines" "$many" "$@")
+    awk -v a="$a" -v b="$b" -v n=$((many - few)) 'BEGIN { printf "%.1f", (b - a) / n }'
+}
+
+declare -A floor
+while read -r plugin state; do
+    [[ "$plugin" == floor ]] || continue
+    case "$state" in
+        vantel) symbol=floorElapseVantel ;;
+        orsada) symbol=floorElapseOrsada ;;
+        orsadafirst) symbol=floorElapseFirst ;;
+    esac
+    floor[$state]=$(per_frame "$symbol" floor "$state")
+done < <("$calls" list)
+
+family() {
+    case "$1" in
+        Ats) echo vantel ;;
+        orsadafirst) echo orsadafirst ;;
+        *) echo orsada ;;
+    esac
+}
+
+printf '%-24s %14s %14s %7s\n' "Elapse" "instructions" "floor" "ratio"
+while read -r plugin state; do
+    [[ "$plugin" == floor ]] && continue
+    # The routine behind the Elapse export: Elapse itself, or atsElapse in orsadafirst.
+    ir=$(per_frame Elapse,atsElapse "$plugin" "$state")
+    f=${floor[$(family "$plugin")]}
+    printf '%-24s %14s %14s %7s\n' "$plugin/$state" "$ir" "$f" "$(awk -v a="$ir" -v b="$f" 'BEGIN { printf "%.2f", a / b }')"
+done < <("$calls" list)

@@ -1,0 +1,205 @@
+// Times every entry point of every built plug-in, called as the host calls it (through the pointers that the
+// loader bound in the built library), next to the floor of the same call, and prints the ratio of each to its
+// floor. Absolute times depend on the machine; the ratios are what the figures in docs/performance.md compare.
+//
+// Every benchmark is repeated and the fastest repetition counts: on a busy machine noise only ever adds time.
+#include <benchmark/benchmark.h>
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/scenarios.hpp"
+
+namespace {
+
+using atsbench::Family;
+
+constexpr int frameRepetitions = 7;
+constexpr double frameMinTime = 0.2;
+constexpr int eventRepetitions = 3;
+constexpr double eventMinTime = 0.1;
+
+// The largest ratio of Elapse to its floor that each family is held to.
+double elapseTarget(Family family) { return family == Family::Vantel ? 1.5 : 2.0; }
+
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+// One line of the ratio table: a measured call and the floor it is compared with.
+struct Comparison {
+    std::string measured;
+    std::string floor;
+    double target = 0.0;  // 0: reported, not held to a target
+};
+std::vector<Comparison> comparisons;
+
+template <class Call>
+void timeCalls(benchmark::State& state, Call call) {
+    for (auto _ : state) call();
+}
+
+benchmark::internal::Benchmark* add(const std::string& name, std::function<void(benchmark::State&)> body,
+                                    bool frame) {
+    return benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& state) { body(state); })
+        ->Repetitions(frame ? frameRepetitions : eventRepetitions)
+        ->MinTime(frame ? frameMinTime : eventMinTime)
+        ->ComputeStatistics("min", fastest)
+        ->ReportAggregatesOnly(true);
+}
+
+void registerElapse(const std::shared_ptr<atshost::PluginLibrary>& library, const atsbench::BuiltPlugin& plugin,
+                    const atsbench::FrameState& frameState, const std::string& floorName) {
+    const std::string name = plugin.name + "/Elapse/" + std::string(frameState.name);
+    add(
+        name,
+        [library, &frameState](benchmark::State& state) {
+            const atshost::PluginApi& api = library->api();
+            frameState.enter(api);
+            atsbench::HostArrays arrays;
+            const ATS_VEHICLESTATE vehicle = frameState.vehicle;
+            timeCalls(state, [&] { benchmark::DoNotOptimize(api.Elapse(vehicle, arrays.panel, arrays.sound)); });
+        },
+        true);
+    comparisons.push_back({name, floorName, elapseTarget(plugin.family)});
+}
+
+// The event calls, each next to the empty routine of the same signature.
+void registerEvents(const std::shared_ptr<atshost::PluginLibrary>& library, const atsbench::BuiltPlugin& plugin) {
+    const Family family = plugin.family;
+    const std::int32_t key = atsbench::keyArgument(family);
+    const ATS_BEACONDATA beacon = atsbench::beaconArgument(family);
+    const ATS_VEHICLESPEC spec = atsbench::vehicleSpecArgument();
+    // Each call is timed in a loop of its own that calls through the bound pointer directly.
+    const std::vector<std::pair<const char*, const char*>> events = {
+        {"Load", "void()"},          {"Dispose", "void()"},        {"GetPluginVersion", "int()"},
+        {"SetVehicleSpec", "spec"},  {"Initialize", "void(int)"},  {"SetPower", "void(int)"},
+        {"SetBrake", "void(int)"},   {"SetReverser", "void(int)"}, {"KeyDown", "void(int)"},
+        {"KeyUp", "void(int)"},      {"HornBlow", "void(int)"},    {"DoorOpen", "void()"},
+        {"DoorClose", "void()"},     {"SetSignal", "void(int)"},   {"SetBeaconData", "beacon"},
+    };
+    for (const auto& [event, floor] : events) {
+        const std::string name = plugin.name + "/" + event;
+        const std::string entry = event;
+        add(
+            name,
+            [library, family, entry, key, beacon, spec](benchmark::State& state) {
+                const atshost::PluginApi& api = library->api();
+                atsbench::eventState(family).enter(api);
+                atsbench::HostArrays arrays;
+                api.Elapse(atsbench::eventState(family).vehicle, arrays.panel, arrays.sound);
+                if (entry == "Load") timeCalls(state, [&] { api.Load(); });
+                if (entry == "Dispose") timeCalls(state, [&] { api.Dispose(); });
+                if (entry == "GetPluginVersion")
+                    timeCalls(state, [&] { benchmark::DoNotOptimize(api.GetPluginVersion()); });
+                if (entry == "SetVehicleSpec") timeCalls(state, [&] { api.SetVehicleSpec(spec); });
+                if (entry == "Initialize") timeCalls(state, [&] { api.Initialize(0); });
+                if (entry == "SetPower") timeCalls(state, [&] { api.SetPower(3); });
+                if (entry == "SetBrake") timeCalls(state, [&] { api.SetBrake(4); });
+                if (entry == "SetReverser") timeCalls(state, [&] { api.SetReverser(1); });
+                if (entry == "KeyDown") timeCalls(state, [&] { api.KeyDown(key); });
+                if (entry == "KeyUp") timeCalls(state, [&] { api.KeyUp(key); });
+                if (entry == "HornBlow") timeCalls(state, [&] { api.HornBlow(0); });
+                if (entry == "DoorOpen") timeCalls(state, [&] { api.DoorOpen(); });
+                if (entry == "DoorClose") timeCalls(state, [&] { api.DoorClose(); });
+                if (entry == "SetSignal") timeCalls(state, [&] { api.SetSignal(0); });
+                if (entry == "SetBeaconData") timeCalls(state, [&] { api.SetBeaconData(beacon); });
+            },
+            false);
+        comparisons.push_back({name, std::string("floor/") + floor, 0.0});
+    }
+}
+
+void registerFloors(const std::shared_ptr<atsbench::FloorLibrary>& floor, const std::vector<Family>& families) {
+    for (const Family family : families) {
+        add(
+            fmt::format("floor/Elapse/{}", atsbench::familyName(family)),
+            [floor, family](benchmark::State& state) {
+                const atshost::ElapseFn elapse = floor->api().elapse(family);
+                atsbench::HostArrays arrays;
+                const ATS_VEHICLESTATE vehicle{};
+                timeCalls(state, [&] { benchmark::DoNotOptimize(elapse(vehicle, arrays.panel, arrays.sound)); });
+            },
+            true);
+    }
+    const atsbench::FloorApi* api = &floor->api();
+    add("floor/void()", [floor, api](benchmark::State& state) { timeCalls(state, [&] { api->call(); }); }, false);
+    add("floor/int()", [floor, api](benchmark::State& state) {
+        timeCalls(state, [&] { benchmark::DoNotOptimize(api->version()); });
+    }, false);
+    add("floor/void(int)", [floor, api](benchmark::State& state) { timeCalls(state, [&] { api->intCall(3); }); },
+        false);
+    add("floor/spec", [floor, api](benchmark::State& state) {
+        const ATS_VEHICLESPEC spec = atsbench::vehicleSpecArgument();
+        timeCalls(state, [&] { api->vehicleSpec(spec); });
+    }, false);
+    add("floor/beacon", [floor, api](benchmark::State& state) {
+        const ATS_BEACONDATA beacon{};
+        timeCalls(state, [&] { api->beacon(beacon); });
+    }, false);
+}
+
+// Shows the fastest repetition of every benchmark and keeps its time for the ratio table.
+class FastestReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> fastestNs;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        std::vector<Run> shown;
+        for (const Run& run : runs) {
+            if (run.aggregate_name != "min") continue;
+            fastestNs[run.run_name.function_name] = run.GetAdjustedRealTime();
+            shown.push_back(run);
+        }
+        if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+    }
+};
+
+void printRatios(const FastestReporter& reporter) {
+    fmt::print("\nEach call against its floor (fastest of the repetitions):\n");
+    fmt::print("{:<36} {:>9} {:>9} {:>7} {:>8}\n", "call", "ns", "floor ns", "ratio", "target");
+    for (const Comparison& comparison : comparisons) {
+        const auto measured = reporter.fastestNs.find(comparison.measured);
+        const auto floor = reporter.fastestNs.find(comparison.floor);
+        if (measured == reporter.fastestNs.end() || floor == reporter.fastestNs.end()) continue;
+        const double ratio = measured->second / floor->second;
+        std::string target;
+        if (comparison.target > 0.0)
+            target = fmt::format("{} {:.1f}", ratio <= comparison.target ? "<=" : "MISSED", comparison.target);
+        fmt::print("{:<36} {:>9.2f} {:>9.2f} {:>7.2f} {:>8}\n", comparison.measured, measured->second,
+                   floor->second, ratio, target);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    const auto floor = std::make_shared<atsbench::FloorLibrary>();
+    const std::vector<atsbench::BuiltPlugin> plugins = atsbench::builtPlugins();
+    std::vector<Family> families;
+    for (const auto& plugin : plugins) {
+        if (std::find(families.begin(), families.end(), plugin.family) == families.end())
+            families.push_back(plugin.family);
+    }
+    registerFloors(floor, families);
+    std::vector<std::shared_ptr<atshost::PluginLibrary>> libraries;
+    for (const auto& plugin : plugins) {
+        libraries.push_back(std::make_shared<atshost::PluginLibrary>(plugin.path));
+        const std::string floorName = fmt::format("floor/Elapse/{}", atsbench::familyName(plugin.family));
+        for (const atsbench::FrameState& frameState : atsbench::frameStates(plugin.family))
+            registerElapse(libraries.back(), plugin, frameState, floorName);
+    }
+    for (std::size_t i = 0; i < plugins.size(); ++i) registerEvents(libraries[i], plugins[i]);
+
+    FastestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatios(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

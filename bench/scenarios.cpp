@@ -1,0 +1,206 @@
+#include "bench/scenarios.hpp"
+
+#include <dlfcn.h>
+
+#include <array>
+#include <stdexcept>
+
+#include "bench/built_plugins.hpp"
+
+namespace atsbench {
+namespace {
+
+struct KnownPlugin {
+    std::string_view name;
+    Family family;
+};
+
+// Every plug-in the benchmarks can measure. A plug-in that this build did not make is left out.
+constexpr KnownPlugin knownPlugins[] = {
+    {"Ats", Family::Vantel},
+    {"orsadastd", Family::Orsada},
+    {"orsadagov", Family::Orsada},
+    {"orsadafirst", Family::OrsadaFirst},
+};
+
+constexpr std::int32_t brakeNotches = 8;
+constexpr std::int32_t emergencyNotch = brakeNotches + 1;
+constexpr std::int32_t cars = 10;
+
+ATS_VEHICLESTATE vehicle(float speed, double location = 0.0, std::int32_t time = 0) {
+    ATS_VEHICLESTATE state{};
+    state.location = location;
+    state.speed = speed;
+    state.time = time;
+    return state;
+}
+
+ATS_BEACONDATA beacon(std::int32_t type, std::int32_t signal, std::int32_t value) {
+    ATS_BEACONDATA data{};
+    data.type = type;
+    data.signal = signal;
+    data.value = value;
+    return data;
+}
+
+void frame(const atshost::PluginApi& api, const ATS_VEHICLESTATE& state) {
+    HostArrays arrays;
+    api.Elapse(state, arrays.panel, arrays.sound);
+}
+
+// Orsada family (all three plug-ins take the same road): a run with the ATS switched on (key 5, accepted with the
+// brake handle at the emergency position), the bell stopped, the doors closed, the grip held, the reverser forward
+// and the brake released.
+void orsadaRun(const atshost::PluginApi& api) {
+    api.Load();
+    api.SetVehicleSpec(vehicleSpecArgument());
+    api.Initialize(0);
+    api.SetBrake(emergencyNotch);
+    api.KeyDown(5);
+    api.KeyDown(3);
+    api.DoorClose();
+    api.KeyDown(0);
+    api.SetReverser(1);
+    api.SetBrake(0);
+}
+
+void orsadaIdle(const atshost::PluginApi& api) { orsadaRun(api); }
+
+void orsadaRunning(const atshost::PluginApi& api) {
+    orsadaRun(api);
+    api.SetPower(3);
+}
+
+// Tripped by a speed-limit beacon (limit 60 + 5 passed at 70 km/h): every frame demands the emergency brake.
+void orsadaBraking(const atshost::PluginApi& api) {
+    orsadaRun(api);
+    frame(api, vehicle(70.0f));
+    api.SetBeaconData(beacon(9, 0, 60));
+}
+
+const FrameState orsadaStates[] = {
+    {"idle", orsadaIdle, vehicle(0.0f)},
+    {"running", orsadaRunning, vehicle(60.0f)},
+    {"braking", orsadaBraking, vehicle(70.0f)},
+};
+
+// Vantel family: a run under the top limit with the doors closed, the reverser forward and the brake released.
+void vantelRun(const atshost::PluginApi& api) {
+    api.Load();
+    api.SetVehicleSpec(vehicleSpecArgument());
+    api.Initialize(0);
+    api.DoorClose();
+    api.SetReverser(1);
+    api.SetBrake(0);
+}
+
+void vantelIdle(const atshost::PluginApi& api) { vantelRun(api); }
+
+void vantelRunning(const atshost::PluginApi& api) {
+    vantelRun(api);
+    api.SetPower(3);
+}
+
+// 120 km/h under the 117 km/h limit: the supervision brakes with the full service brake in every frame.
+void vantelBraking(const atshost::PluginApi& api) { vantelRunning(api); }
+
+// The station-stop pattern armed for a stop at 1000 m, and the train at 900 m doing 60 km/h, above the pattern
+// speed of about 47 km/h: every frame checks the pattern and sounds the warning.
+void vantelPattern(const atshost::PluginApi& api) {
+    vantelRunning(api);
+    api.SetBeaconData(beacon(2, 0, 1000));
+    api.DoorOpen();
+    api.DoorClose();
+    frame(api, vehicle(60.0f, 900.0, 1000));
+    api.SetBeaconData(beacon(7, 0, 0));
+}
+
+const FrameState vantelStates[] = {
+    {"idle", vantelIdle, vehicle(0.0f, 0.0, 1000)},
+    {"running", vantelRunning, vehicle(60.0f, 500.0, 1000)},
+    {"braking", vantelBraking, vehicle(120.0f, 500.0, 1000)},
+    {"pattern", vantelPattern, vehicle(60.0f, 900.0, 1000)},
+};
+
+void* symbol(void* handle, const char* name) {
+    void* found = dlsym(handle, name);
+    if (found == nullptr) throw std::runtime_error(std::string(floorModulePath) + ": missing " + name);
+    return found;
+}
+
+}  // namespace
+
+std::string_view familyName(Family family) {
+    switch (family) {
+        case Family::Orsada: return "orsada";
+        case Family::OrsadaFirst: return "orsadafirst";
+        case Family::Vantel: return "vantel";
+    }
+    return "?";
+}
+
+std::size_t slotsWritten(Family family) {
+    switch (family) {
+        case Family::Orsada: return 10 + 2;
+        case Family::OrsadaFirst: return 9 + 5;
+        case Family::Vantel: return 33 + 33;
+    }
+    return 0;
+}
+
+std::vector<BuiltPlugin> builtPlugins() {
+    std::vector<BuiltPlugin> plugins;
+    for (const KnownPlugin& known : knownPlugins) {
+        for (const BuiltPluginFile& built : builtPluginFiles) {
+            if (built.name == known.name) plugins.push_back({std::string(known.name), std::string(built.path), known.family});
+        }
+    }
+    return plugins;
+}
+
+std::span<const FrameState> frameStates(Family family) {
+    if (family == Family::Vantel) return vantelStates;
+    return orsadaStates;
+}
+
+const FrameState& eventState(Family family) { return frameStates(family)[1]; }
+
+std::int32_t keyArgument(Family) { return 0; }
+
+ATS_BEACONDATA beaconArgument(Family family) {
+    // Orsada: a speed-limit beacon that passes (limit 100 at 60 km/h). Vantel: the speed code for 117 km/h.
+    return family == Family::Vantel ? beacon(1, 4, 0) : beacon(9, 0, 100);
+}
+
+ATS_VEHICLESPEC vehicleSpecArgument() {
+    ATS_VEHICLESPEC spec{};
+    spec.brakeNotches = brakeNotches;
+    spec.cars = cars;
+    return spec;
+}
+
+atshost::ElapseFn FloorApi::elapse(Family family) const {
+    switch (family) {
+        case Family::Orsada: return elapseOrsada;
+        case Family::OrsadaFirst: return elapseFirst;
+        case Family::Vantel: return elapseVantel;
+    }
+    return nullptr;
+}
+
+FloorLibrary::FloorLibrary() {
+    handle_ = dlopen(floorModulePath, RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) throw std::runtime_error(std::string(floorModulePath) + ": cannot load: " + dlerror());
+    api_.elapseVantel = reinterpret_cast<atshost::ElapseFn>(symbol(handle_, "floorElapseVantel"));
+    api_.elapseOrsada = reinterpret_cast<atshost::ElapseFn>(symbol(handle_, "floorElapseOrsada"));
+    api_.elapseFirst = reinterpret_cast<atshost::ElapseFn>(symbol(handle_, "floorElapseFirst"));
+    api_.call = reinterpret_cast<atshost::LoadFn>(symbol(handle_, "floorCall"));
+    api_.version = reinterpret_cast<atshost::VersionFn>(symbol(handle_, "floorVersion"));
+    api_.intCall = reinterpret_cast<atshost::IntFn>(symbol(handle_, "floorInt"));
+    api_.vehicleSpec = reinterpret_cast<atshost::VehicleSpecFn>(symbol(handle_, "floorVehicleSpec"));
+    api_.beacon = reinterpret_cast<atshost::BeaconFn>(symbol(handle_, "floorBeacon"));
+}
+
+FloorLibrary::~FloorLibrary() { dlclose(handle_); }
+
+}  // namespace atsbench

@@ -1,0 +1,83 @@
+// What the benchmarks measure: the built plug-ins, the frame states each family is measured in, the event calls,
+// and the floor module whose routines stand for the least work that each call can take.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/plugin_library.hpp"
+
+namespace atsbench {
+
+// Plug-ins of one family share their frame states, event arguments and frame floor.
+enum class Family { Orsada, OrsadaFirst, Vantel };
+
+std::string_view familyName(Family family);
+
+// The panel plus sound slots that a plug-in of the family writes in every frame.
+std::size_t slotsWritten(Family family);
+
+struct BuiltPlugin {
+    std::string name;
+    std::string path;
+    Family family;
+};
+
+// The plug-ins of this build that the benchmarks know, in a fixed order.
+std::vector<BuiltPlugin> builtPlugins();
+
+// One state that frames are measured in: the calls that lead there from a freshly loaded library, and the vehicle
+// state that every measured frame passes.
+struct FrameState {
+    std::string_view name;
+    void (*enter)(const atshost::PluginApi& api);
+    ATS_VEHICLESTATE vehicle;
+};
+
+std::span<const FrameState> frameStates(Family family);
+
+// The state that the event calls are measured in, and their arguments.
+const FrameState& eventState(Family family);
+std::int32_t keyArgument(Family family);
+ATS_BEACONDATA beaconArgument(Family family);
+ATS_VEHICLESPEC vehicleSpecArgument();
+
+// The floor routines, loaded from the floor module.
+struct FloorApi {
+    atshost::ElapseFn elapseVantel = nullptr;
+    atshost::ElapseFn elapseOrsada = nullptr;
+    atshost::ElapseFn elapseFirst = nullptr;
+    atshost::LoadFn call = nullptr;
+    atshost::VersionFn version = nullptr;
+    atshost::IntFn intCall = nullptr;
+    atshost::VehicleSpecFn vehicleSpec = nullptr;
+    atshost::BeaconFn beacon = nullptr;
+
+    atshost::ElapseFn elapse(Family family) const;
+};
+
+class FloorLibrary {
+public:
+    FloorLibrary();
+    ~FloorLibrary();
+    FloorLibrary(const FloorLibrary&) = delete;
+    FloorLibrary& operator=(const FloorLibrary&) = delete;
+
+    const FloorApi& api() const noexcept { return api_; }
+
+private:
+    void* handle_ = nullptr;
+    FloorApi api_;
+};
+
+// The host's panel and sound arrays for one frame.
+struct HostArrays {
+    std::int32_t panel[256]{};
+    std::int32_t sound[256]{};
+};
+
+}  // namespace atsbench
