@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 DIST := dist
 CMAKE_BUILD := cmake --build --preset
 
-.PHONY: all dist demo test clean native asan win32 win64 packages-dist packages-test fuzz fuzz-build
+.PHONY: all dist demo test bench clean native asan win32 win64 packages-dist packages-test packages-bench fuzz fuzz-build
 
 all: dist
 
@@ -13,6 +13,9 @@ packages-dist:
 
 packages-test:
 	@bash cmake/packages.sh build cross wine test
+
+packages-bench:
+	@bash cmake/packages.sh build bench
 
 # One build tree per target; cmake --preset configures it the first time, later runs only build.
 build/%/build.ninja:
@@ -38,6 +41,9 @@ dist: packages-dist
 	cmake --install build/win64 --prefix $(DIST)/win64 >/dev/null
 	@echo "Built into $(DIST)/:"
 	@cd $(DIST) && find . -type f | sort | sed 's|^\./|    |'
+	@echo "Plug-in DLL sizes (each at most 100 KiB):"
+	@cd $(DIST) && find . -name '*.dll' -printf '%P %s\n' | sort | \
+		awk '{ printf "    %-28s %6.1f KiB%s\n", $$1, $$2 / 1024, ($$2 > 102400 ? "  OVER 100 KiB" : "") }'
 
 # The release zip out/atsplugins-<version>.zip: dist/ for every platform, docs/, examples/, LICENSE and README.md
 # (cmake/package.cmake); cpack fails when a plug-in, a page or a tool is missing from it.
@@ -55,6 +61,14 @@ test: packages-test
 	ctest --preset native -j $(JOBS)
 	ctest --preset fuzz -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# Times and instruction counts of every plug-in entry point against its floor (see docs/performance.md). The
+# native tree is configured again when it was made before Google Benchmark was installed.
+bench: packages-bench
+	@$(MAKE) --no-print-directory native
+	@test -x build/native/bench/ats_bench || { cmake build/native >/dev/null && $(CMAKE_BUILD) native -j $(JOBS); }
+	build/native/bench/ats_bench --benchmark_color=false
+	bash bench/instructions.sh build/native
 
 # A long fuzz run of every plug-in (FUZZ_RUNS executions each, side by side) on a corpus kept in build/fuzz.
 FUZZ_RUNS ?= 10000000
