@@ -62,13 +62,15 @@ test: packages-test
 	ctest --preset fuzz -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-# Times and instruction counts of every plug-in entry point against its floor (see docs/performance.md). The
-# native tree is configured again when it was made before Google Benchmark was installed.
+# Times and instruction counts of every plug-in entry point against its floor, and atshost's frame rate on a long
+# drive (see docs/performance.md). The native tree is configured again when it was made before Google Benchmark
+# was installed.
 bench: packages-bench
 	@$(MAKE) --no-print-directory native
 	@test -x build/native/bench/ats_bench || { cmake build/native >/dev/null && $(CMAKE_BUILD) native -j $(JOBS); }
 	build/native/bench/ats_bench --benchmark_color=false
 	bash bench/instructions.sh build/native
+	bash bench/drive_rate.sh build/native
 
 # A long fuzz run of every plug-in (FUZZ_RUNS executions each, side by side) on a corpus kept in build/fuzz.
 FUZZ_RUNS ?= 10000000
