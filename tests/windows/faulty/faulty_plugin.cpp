@@ -1,0 +1,46 @@
+// A plug-in that breaks the host's calling convention in one entry point, for the stack check of atshost.exe.
+//
+// Every entry point does nothing and returns neutral results, except that one routine, chosen by FAULT when the
+// DLL is built, has a prototype or convention other than the host's:
+//   FAULT_CDECL_ELAPSE     Elapse in the C convention: the caller is left to remove the arguments
+//   FAULT_POINTER_BEACON   SetBeaconData takes the record's address instead of the record (removes 4, not 16)
+//   FAULT_SHORT_ELAPSE     Elapse takes the vehicle state by address (removes 16, not 52)
+#include <cstdint>
+
+#include "interface/ats_records.hpp"
+#include "interface/export.hpp"
+#include "interface/version.hpp"
+
+extern "C" {
+
+ATS_ENTRY_POINT(void, Load, ()) {}
+ATS_ENTRY_POINT(void, Dispose, ()) {}
+ATS_ENTRY_POINT(std::int32_t, GetPluginVersion, ()) { return ats::PluginVersion; }
+ATS_ENTRY_POINT(void, SetVehicleSpec, (ATS_VEHICLESPEC)) {}
+ATS_ENTRY_POINT(void, Initialize, (std::int32_t)) {}
+ATS_ENTRY_POINT(void, SetPower, (std::int32_t)) {}
+ATS_ENTRY_POINT(void, SetBrake, (std::int32_t)) {}
+ATS_ENTRY_POINT(void, SetReverser, (std::int32_t)) {}
+ATS_ENTRY_POINT(void, KeyDown, (std::int32_t)) {}
+ATS_ENTRY_POINT(void, KeyUp, (std::int32_t)) {}
+ATS_ENTRY_POINT(void, HornBlow, (std::int32_t)) {}
+ATS_ENTRY_POINT(void, DoorOpen, ()) {}
+ATS_ENTRY_POINT(void, DoorClose, ()) {}
+ATS_ENTRY_POINT(void, SetSignal, (std::int32_t)) {}
+
+#if defined(FAULT_POINTER_BEACON)
+ATS_ENTRY_POINT(void, SetBeaconData, (const ATS_BEACONDATA*)) {}
+#else
+ATS_ENTRY_POINT(void, SetBeaconData, (ATS_BEACONDATA)) {}
+#endif
+
+#if defined(FAULT_CDECL_ELAPSE)
+ATS_HANDLES Elapse(ATS_VEHICLESTATE, std::int32_t*, std::int32_t*) ATS_SYMBOL(Elapse);
+ATS_HANDLES Elapse(ATS_VEHICLESTATE, std::int32_t*, std::int32_t*) { return {}; }
+#elif defined(FAULT_SHORT_ELAPSE)
+ATS_ENTRY_POINT(ATS_HANDLES, Elapse, (const ATS_VEHICLESTATE*, std::int32_t*, std::int32_t*)) { return {}; }
+#else
+ATS_ENTRY_POINT(ATS_HANDLES, Elapse, (ATS_VEHICLESTATE, std::int32_t*, std::int32_t*)) { return {}; }
+#endif
+
+}  // extern "C"
