@@ -88,7 +88,7 @@ TEST_P(Disagreement, BuiltLibrariesDiffer) {
 }
 
 // The sweep that finds such speeds: for each value, the floats around sqrt(value x 2.22). The two modes disagree for
-// a few values in every hundred, in both directions, and only ever on the float speed nearest the limit: away from
+// about one value in eight, in both directions, and only ever on the float speed nearest the limit: away from
 // it both modes give the same verdict.
 TEST(PrecisionSweep, ModesDisagreeOnlyNextToTheTypeEightLimit) {
     int onlyExact = 0;
