@@ -51,8 +51,9 @@ dist: packages-dist
 package: dist
 	cpack --config build/native/CPackConfig.cmake -B out
 
+# One bundled drive per plug-in (examples/) through the stand-in host: traces, plots and a short summary in out/.
 demo: dist
-	@echo "The plug-ins are in $(DIST)/; the stand-in host that drives them is not built yet."
+	$(DIST)/linux-x86_64/atshost demo --out out
 
 # The whole suite, plain and under AddressSanitizer + UBSan. The sanitizer run comes last, so the last line is
 # CTest's summary of it; either run failing fails the target.
