@@ -474,7 +474,7 @@ TEST_P(First, ABeaconBeforeTheFirstFrameMeetsStandstill) {
     EXPECT_EQ(c.frame(30.0f).panel[brakingLamp], 1);
 }
 
-TEST_P(First, LongTrainChecksUseTheCarsOfTheSpecification) {
+TEST_P(First, LongTrainChecksCountTheCarsOfSetVehicleSpec) {
     FirstCab seven = FirstCab(GetParam(), 8, 0, 7);
     FirstCab six = FirstCab(GetParam(), 8, 0, 6);
     for (FirstCab* c : {&seven, &six}) {
