@@ -200,6 +200,16 @@ Drive parseDrive(const InputFile& file) {
                     }
                 }
                 f.finish();
+            } else if (key == "plot") {
+                Fields f(line, "plot");
+                PlotLamp lamp;
+                lamp.slot = static_cast<std::size_t>(intInRange(f.require("panel"), "panel", 0, 255));
+                lamp.name = std::string(f.require("name"));
+                f.finish();
+                if (drive.lamps.size() == maxPlotLamps) {
+                    throw ParseFailure(fmt::format("plot: at most {} panel slots", maxPlotLamps));
+                }
+                drive.lamps.push_back(std::move(lamp));
             } else if (key == "at" || key == "reset") {
                 callLines.push_back(&line);
             } else if (key == "expect") {

@@ -62,6 +62,12 @@ struct DriverSpec {
     AtsBrakeReaction onAtsBrake = AtsBrakeReaction::Stop;
 };
 
+// A panel slot the plot shows as a row of stretches where it is not 0 (a lamp, for example).
+struct PlotLamp {
+    std::size_t slot = 0;
+    std::string name;
+};
+
 // One `expect` item of a drive, checked against the summary.
 struct SummaryExpect {
     int line = 0;
@@ -89,7 +95,10 @@ struct Drive {
     std::vector<Call> resetCalls;
     DriverSpec driver;
     std::vector<SummaryExpect> expects;
+    std::vector<PlotLamp> lamps;  // at most maxPlotLamps
 };
+
+inline constexpr std::size_t maxPlotLamps = 4;
 
 // Throws InputError "file:line: what".
 Drive parseDrive(const InputFile& file);

@@ -86,7 +86,13 @@ public:
     }
 
     // One look at the cab before the frame's Elapse. `atsBrake`: the latest frame braked harder than the handle.
-    void frame(double t, double x, double v, bool atsBrake, double atsBrakeSince, DriveSummary& summary) {
+    void frame(double t, double x, double v, bool atsBrake, double atsBrakeSince, double atsBrakeSpeed,
+               DriveSummary& summary) {
+        if (atsBrakeSince > reacted_ && pendingSince_ < 0.0) {
+            pendingSince_ = atsBrakeSince;
+            atsBrakeSpeed_ = atsBrakeSpeed;
+        }
+        if (x >= ceilingUntil_) ceiling_ = 1e9;
         switch (phase_) {
             case Phase::BeforeStart:
                 if (t >= spec_.ready) {
@@ -96,7 +102,16 @@ public:
                 }
                 break;
             case Phase::Driving:
-                if (atsBrake && t - atsBrakeSince >= spec_.reaction) {
+                // The driver notices an ATS brake `reaction` seconds after it began, also one that was short.
+                if (pendingSince_ >= 0.0 && t - pendingSince_ >= spec_.reaction) {
+                    reacted_ = atsBrakeSince;
+                    pendingSince_ = -1.0;
+                    // Waiting it out, the driver keeps below the speed at which the ATS braked until the next
+                    // beacon or target speed.
+                    if (spec_.onAtsBrake == AtsBrakeReaction::Wait) {
+                        ceiling_ = std::max(0.0, atsBrakeSpeed_ - 4.0);
+                        ceilingUntil_ = nextTargetAfter(x);
+                    }
                     phase_ = Phase::AtsBraking;
                     braking_ = false;
                     powering_ = false;
@@ -156,6 +171,9 @@ public:
 
     bool gaveUp() const noexcept { return phase_ == Phase::GaveUp; }
 
+    // A beacon may bring a new limit: the driver forgets the speed that the ATS taught.
+    void beaconPassed() noexcept { ceiling_ = 1e9; }
+
 private:
     // Station stops: the doors open when the train stands within the window; a station run past is missed.
     bool station(double t, double x, double v, DriveSummary& summary) {
@@ -186,7 +204,14 @@ private:
             if (target.at > x) break;
             speed = target.speed;
         }
-        return speed;
+        return std::min(speed, ceiling_);
+    }
+
+    double nextTargetAfter(double x) const noexcept {
+        for (const auto& target : drive_.targets) {
+            if (target.at > x) return target.at;
+        }
+        return 1e300;
     }
 
     // The deceleration (km/h/s) needed to meet the lower target speeds and the next station stop ahead.
@@ -257,6 +282,11 @@ private:
     double nextReset_ = 0.0;
     int resetsHere_ = 0;
     double resetLocation_ = -1e300;
+    double reacted_ = -1.0;        // start time of the latest ATS brake the driver has reacted to
+    double pendingSince_ = -1.0;   // start time of the first ATS brake since then, or -1
+    double atsBrakeSpeed_ = 0.0;   // speed at which the latest ATS brake began
+    double ceiling_ = 1e9;         // km/h the driver keeps below after waiting out an ATS brake
+    double ceilingUntil_ = 1e300;  // m
 };
 
 }  // namespace
@@ -301,7 +331,8 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
     double x = drive.startLocation;
     double v = 0.0;
     bool atsBrake = false;
-    double atsBrakeSince = 0.0;
+    double atsBrakeSince = -1.0;
+    double atsBrakeSpeed = 0.0;
     ATS_VEHICLESTATE state{};
     for (std::size_t n = 0;; ++n) {
         const double t = static_cast<double>(n) * drive.step;
@@ -311,12 +342,13 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
 
         while (nextBeacon < drive.beacons.size() && drive.beacons[nextBeacon].at <= x) {
             cab.beacon(drive.beacons[nextBeacon++].data);
+            driver.beaconPassed();
             summary.beacons += 1;
         }
         while (nextTime < byTime.size() && byTime[nextTime]->at <= t) cab.call(byTime[nextTime++]->call);
         while (nextPlace < byPlace.size() && byPlace[nextPlace]->at <= x) cab.call(byPlace[nextPlace++]->call);
         if (n == 0) cab.setBrake(emergency);  // the driver starts with the brake handle in the emergency position
-        driver.frame(t, x, v, atsBrake, atsBrakeSince, summary);
+        driver.frame(t, x, v, atsBrake, atsBrakeSince, atsBrakeSpeed, summary);
 
         const ATS_HANDLES handles = plugin.elapse(state);
         summary.frames += 1;
@@ -326,6 +358,7 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
             if (!atsBrake) {
                 summary.trips += 1;
                 atsBrakeSince = t;
+                atsBrakeSpeed = v < 0.0 ? -v : v;
                 if (plot != nullptr) plot->trip(x, v);
             }
         }
@@ -347,7 +380,7 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
             trace->row(row);
             events.clear();
         }
-        if (plot != nullptr) plot->frame(x, v, handles, atsBrake);
+        if (plot != nullptr) plot->frame(x, v, handles, atsBrake, plugin.panel());
 
         summary.time = t;
         if (x >= drive.length) {

@@ -47,13 +47,19 @@ PlotRecorder::PlotRecorder(const Drive& drive, std::string title)
     trips_.reserve(maxTripMarkers);
 }
 
-void PlotRecorder::frame(double location, double speed, const ATS_HANDLES& handles, bool atsBrake) {
-    const Point p{location, static_cast<float>(speed), clampNotch(handles.brake), clampNotch(handles.power), atsBrake};
+void PlotRecorder::frame(double location, double speed, const ATS_HANDLES& handles, bool atsBrake,
+                         const std::int32_t* panel) {
+    std::uint8_t lamps = 0;
+    for (std::size_t k = 0; k < drive_.lamps.size(); ++k) {
+        if (panel[drive_.lamps[k].slot] != 0) lamps = static_cast<std::uint8_t>(lamps | (1u << k));
+    }
+    const Point p{location, static_cast<float>(speed), clampNotch(handles.brake), clampNotch(handles.power), atsBrake,
+                  lamps};
     last_ = p;
     haveLast_ = true;
     if (!points_.empty()) {
         const Point& q = points_.back();
-        const bool changed = p.brake != q.brake || p.power != q.power || p.ats != q.ats;
+        const bool changed = p.brake != q.brake || p.power != q.power || p.ats != q.ats || p.lamps != q.lamps;
         if (!changed && std::fabs(p.x - q.x) < dx_ && std::fabs(p.v - q.v) < dv_) return;
     }
     if (points_.size() == capacity) thin();
@@ -62,7 +68,7 @@ void PlotRecorder::frame(double location, double speed, const ATS_HANDLES& handl
 
 void PlotRecorder::trip(double location, double speed) {
     tripCount_ += 1;
-    if (trips_.size() < maxTripMarkers) trips_.push_back(Point{location, static_cast<float>(speed), 0, 0, true});
+    if (trips_.size() < maxTripMarkers) trips_.push_back(Point{location, static_cast<float>(speed), 0, 0, true, 0});
 }
 
 // Drops every other point that carries no change of notch or ATS brake, and coarsens the thresholds; if that
@@ -73,7 +79,8 @@ void PlotRecorder::thin() {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < points_.size(); ++i) {
         const bool change = i == 0 || points_[i].brake != points_[i - 1].brake ||
-                            points_[i].power != points_[i - 1].power || points_[i].ats != points_[i - 1].ats;
+                            points_[i].power != points_[i - 1].power || points_[i].ats != points_[i - 1].ats ||
+                            points_[i].lamps != points_[i - 1].lamps;
         if (change || i % 2 == 0) points_[kept++] = points_[i];
     }
     points_.resize(kept);
@@ -88,8 +95,11 @@ std::string PlotRecorder::svg(const DriveSummary& summary) const {
     std::vector<Point> pts = points_;
     if (haveLast_) pts.push_back(last_);
     constexpr double W = 1280, left = 70, right = 1250;
-    constexpr double speedTop = 80, speedBottom = 420, notchTop = 455, notchBottom = 600, stripTop = 612,
+    constexpr double speedTop = 80, speedBottom = 420, notchTop = 455, notchBottom = 600, stripTop = 632,
                      stripBottom = 690;
+    const double lampTop = 700;
+    const double legendY = lampTop + 18.0 * static_cast<double>(drive_.lamps.size()) + 22;
+    const double H = legendY + 16;
     const double x0 = drive_.startLocation;
     double x1 = drive_.length;
     for (const auto& p : pts) x1 = std::max(x1, p.x);
@@ -107,9 +117,9 @@ std::string PlotRecorder::svg(const DriveSummary& summary) const {
     fmt::memory_buffer b;
     auto out = std::back_inserter(b);
     fmt::format_to(out,
-                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0}\" height=\"760\" viewBox=\"0 0 {0} 760\" "
+                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0}\" height=\"{1}\" viewBox=\"0 0 {0} {1}\" "
                    "font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n",
-                   W);
+                   W, H);
     fmt::format_to(out, "<text x=\"{}\" y=\"28\" font-size=\"18\" font-weight=\"bold\">{}</text>\n", left,
                    escape(title_));
     fmt::format_to(out,
@@ -142,9 +152,10 @@ std::string PlotRecorder::svg(const DriveSummary& summary) const {
         fmt::format_to(out, "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1}\" y2=\"{2}\" stroke=\"#e6e6e6\"/>\n", X(x),
                        speedTop, notchBottom);
         fmt::format_to(out, "<text x=\"{:.1f}\" y=\"{}\" text-anchor=\"middle\" fill=\"#555\">{:g}</text>\n", X(x),
-                       notchBottom + 14 + 92, x);
+                       notchBottom + 15, x);
     }
-    fmt::format_to(out, "<text x=\"{}\" y=\"722\" text-anchor=\"end\" fill=\"#555\">location (m)</text>\n", right);
+    fmt::format_to(out, "<text x=\"{}\" y=\"{}\" text-anchor=\"end\" fill=\"#555\">location (m)</text>\n", right,
+                   notchBottom + 29);
     for (double v = 0; v <= vmax + 1e-9; v += 20) {
         fmt::format_to(out, "<line x1=\"{0}\" x2=\"{2}\" y1=\"{1:.1f}\" y2=\"{1:.1f}\" stroke=\"#e6e6e6\"/>\n", left,
                        VY(v), right);
@@ -256,6 +267,26 @@ std::string PlotRecorder::svg(const DriveSummary& summary) const {
                        right, speedTop + 14, tripCount_ - trips_.size());
     }
 
+    // Panel slots as rows of stretches where they are lit.
+    for (std::size_t k = 0; k < drive_.lamps.size(); ++k) {
+        const double y = lampTop + 18.0 * static_cast<double>(k);
+        fmt::format_to(out, "<line x1=\"{0}\" x2=\"{1}\" y1=\"{2}\" y2=\"{2}\" stroke=\"#eeeeee\" stroke-width=\"8\"/>\n",
+                       left, right, y);
+        fmt::format_to(out, "<text x=\"{}\" y=\"{}\" text-anchor=\"end\" font-size=\"10\" fill=\"#ef6c00\">"
+                            "panel {}</text><text x=\"{}\" y=\"{}\" font-size=\"10\" fill=\"#ef6c00\">{}</text>\n",
+                       left - 6, y + 3, drive_.lamps[k].slot, left + 4, y - 6, escape(drive_.lamps[k].name));
+        const auto bit = static_cast<std::uint8_t>(1u << k);
+        for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+            if ((pts[i].lamps & bit) == 0) continue;
+            std::size_t j = i;
+            while (j + 1 < pts.size() && (pts[j].lamps & bit) != 0) ++j;
+            fmt::format_to(out, "<line x1=\"{0:.1f}\" x2=\"{1:.1f}\" y1=\"{2}\" y2=\"{2}\" stroke=\"#ef6c00\" "
+                                "stroke-width=\"8\"/>\n",
+                           X(std::min(pts[i].x, pts[j].x)), std::max(X(std::max(pts[i].x, pts[j].x)), X(pts[i].x) + 1), y);
+            i = j;
+        }
+    }
+
     // Legend.
     struct Entry {
         const char* colour;
@@ -272,17 +303,18 @@ std::string PlotRecorder::svg(const DriveSummary& summary) const {
     double lx = left;
     for (const auto& e : legend) {
         if (std::string_view(e.text) == "ATS began to brake") {
-            fmt::format_to(out, "<path d=\"M{0} 751 l-6 -11 h12 z\" fill=\"#e53935\" stroke=\"#b71c1c\"/>", lx + 11);
+            fmt::format_to(out, "<path d=\"M{0} {1} l-6 -11 h12 z\" fill=\"#e53935\" stroke=\"#b71c1c\"/>", lx + 11,
+                           legendY + 6);
         } else {
-            fmt::format_to(out, "<line x1=\"{0}\" x2=\"{1}\" y1=\"745\" y2=\"745\" stroke=\"{2}\" stroke-width=\"2.5\"{3}/>",
-                           lx, lx + 22, e.colour, e.dashed ? " stroke-dasharray=\"5,3\"" : "");
+            fmt::format_to(out, "<line x1=\"{0}\" x2=\"{1}\" y1=\"{4}\" y2=\"{4}\" stroke=\"{2}\" stroke-width=\"2.5\"{3}/>",
+                           lx, lx + 22, e.colour, e.dashed ? " stroke-dasharray=\"5,3\"" : "", legendY);
         }
-        fmt::format_to(out, "<text x=\"{}\" y=\"749\" font-size=\"11\">{}</text>\n", lx + 27, e.text);
+        fmt::format_to(out, "<text x=\"{}\" y=\"{}\" font-size=\"11\">{}</text>\n", lx + 27, legendY + 4, e.text);
         lx += 36 + 5.6 * static_cast<double>(std::string_view(e.text).size());
     }
-    fmt::format_to(out, "<rect x=\"{0}\" y=\"739\" width=\"22\" height=\"12\" fill=\"#e53935\" fill-opacity=\"0.25\"/>"
-                        "<text x=\"{1}\" y=\"749\" font-size=\"11\">under ATS brake</text>\n",
-                   lx, lx + 27);
+    fmt::format_to(out, "<rect x=\"{0}\" y=\"{2}\" width=\"22\" height=\"12\" fill=\"#e53935\" fill-opacity=\"0.25\"/>"
+                        "<text x=\"{1}\" y=\"{3}\" font-size=\"11\">under ATS brake</text>\n",
+                   lx, lx + 27, legendY - 6, legendY + 4);
     fmt::format_to(out, "</svg>\n");
     return std::string(b.data(), b.size());
 }

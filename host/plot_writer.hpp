@@ -16,7 +16,7 @@ class PlotRecorder {
 public:
     PlotRecorder(const Drive& drive, std::string title);
 
-    void frame(double location, double speed, const ATS_HANDLES& handles, bool atsBrake);
+    void frame(double location, double speed, const ATS_HANDLES& handles, bool atsBrake, const std::int32_t* panel);
     void trip(double location, double speed);
 
     // The finished SVG document.
@@ -32,6 +32,7 @@ private:
         std::int16_t brake;
         std::int16_t power;
         bool ats;
+        std::uint8_t lamps;  // bit k: drive.lamps[k] is not 0
     };
     void thin();
 
