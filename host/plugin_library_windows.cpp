@@ -6,6 +6,21 @@
 namespace atshost {
 namespace {
 
+// The system's text for a Windows error code, e.g. "%1 is not a valid Win32 application." for 193 (a 64-bit DLL
+// in a 32-bit host or the other way round), without the trailing line break.
+std::string systemMessage(DWORD code) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+        reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length > 0 && text != nullptr ? std::string(text, length) : std::string();
+    if (text != nullptr) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message;
+}
+
 template <class Fn>
 void bind(HMODULE module, const std::string& path, const char* name, Fn& slot) {
     FARPROC symbol = GetProcAddress(module, name);
@@ -16,9 +31,14 @@ void bind(HMODULE module, const std::string& path, const char* name, Fn& slot) {
 }  // namespace
 
 PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
+    // No error dialog box for a DLL that cannot be loaded: the error comes back as a message, headless.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     HMODULE module = LoadLibraryA(path.c_str());
     if (module == nullptr) {
-        throw LoadError(path + ": cannot load (Windows error " + std::to_string(GetLastError()) + ")");
+        const DWORD code = GetLastError();
+        const std::string text = systemMessage(code);
+        throw LoadError(path + ": cannot load (Windows error " + std::to_string(code) + (text.empty() ? "" : ": ") +
+                        text + ")");
     }
     handle_ = reinterpret_cast<void*>(module);
     try {

@@ -44,15 +44,6 @@ normalise_groups() { while read -r -a names; do printf '%s\n' "${names[@]}" | LC
 
 image_base() { "$objdump" -p "$dll" | awk '$1 == "ImageBase" { print $2 }'; }
 
-# Start and end address (hex, no 0x) of the function whose symbol is at ADDRESS: up to the next text symbol.
-function_range() {
-    local address=$1
-    "$nm" -n "$dll" | awk -v a="$address" '
-        $2 ~ /^[Tt]$/ && $3 != ".text" { addr = tolower($1); sub(/^0+/, "", addr)
-            if (found && addr != start) { print start, addr; exit }
-            if (addr == a) { found = 1; start = addr } }'
-}
-
 case $check in
 exports)
     [[ $# -eq 4 ]] || die "usage: check_dll.sh exports ARCH DLL EXPECTED"
@@ -100,41 +91,49 @@ $body"
 retbytes)
     [[ $arch == win32 && $# -eq 4 ]] || die "usage: check_dll.sh retbytes win32 DLL TABLE"
     table=$4
-    base=$(image_base)
-    errors=()
-    while read -r rva name; do
-        [[ $name == \?* ]] && continue  # decorated names lead to the routine of a plain name, checked there
-        want=$(awk -v n="$name" '$1 == n { print $2 }' "$table")
-        [[ -n $want ]] || { errors+=("$name: not in $table"); continue; }
-        # The routine and every routine it tail-jumps to (the compiler may end a stdcall routine with a jump to a
-        # member function that removes the same bytes): each of their returns must remove $want bytes.
-        todo=("$(printf '%x' $((16#$base + 16#$rva)))")
-        seen=" "
-        rets=
-        while [[ ${#todo[@]} -gt 0 ]]; do
-            at=${todo[0]}; todo=("${todo[@]:1}")
-            [[ $seen == *" $at "* ]] && continue
-            seen+="$at "
-            read -r start end < <(function_range "$at") || true
-            [[ -n ${end:-} ]] || { errors+=("$name: reaches 0x$at, which is no function's start"); continue; }
-            code=$("$objdump" -d --no-show-raw-insn --start-address=0x$start --stop-address=0x$end "$dll" |
-                   awk -F'\t' 'NF >= 2 && $1 ~ /^ *[0-9a-f]+:$/ { print $2 }')
-            rets+=" $(awk '$1 == "ret" { print ($2 == "" ? "0" : substr($2, 2)) }' <<<"$code" | paste -sd' ')"
-            while read -r target; do
-                (( 16#$target >= 16#$start && 16#$target < 16#$end )) || todo+=("$target")
-            done < <(awk '$1 ~ /^j/ && $2 ~ /^[0-9a-f]+$/ { print $2 }' <<<"$code")
-            # A switch's jump table stays inside the routine, whose code is read whole; any other indirect jump
-            # could leave it.
-            ! grep -v -E '^jmp +\*0x[0-9a-f]+\(,%e[a-z]{2},4\)$' <<<"$code" | grep -q '^jmp *\*' ||
-                errors+=("$name: indirect jump in the routine at 0x$start; its target cannot be followed")
-        done
-        rets=$(for r in $rets; do echo $((r)); done | sort -un)
-        [[ -n $rets ]] || errors+=("$name: no ret instruction found")
-        for r in $rets; do
-            [[ $r == "$want" ]] || errors+=("$name: returns with ret $r, removing $r argument bytes instead of $want")
-        done
-    done < <(export_rvas)
-    if [[ ${#errors[@]} -gt 0 ]]; then printf '%s\n' "${errors[@]}" >&2; fail "argument bytes differ from $table"; fi
+    # One disassembly, read as functions (from one symbol's label to the next). For each exported plain name: the
+    # routine and every routine it tail-jumps to (the compiler may end a stdcall routine with a jump to a member
+    # function that removes the same bytes); each of their returns must remove the bytes of the table. Decorated
+    # names lead to the routine of a plain name and are checked there.
+    errors=$( { export_rvas | awk -v base="$(image_base)" '{ print "export", base, $1, $2 }'
+                awk '!/^#/ && NF == 2 { print "bytes", $1, $2 }' "$table"
+                "$objdump" -d --no-show-raw-insn "$dll"; } | awk -F'\t' '
+        function hex(s,    i, n, c) { n = 0; s = tolower(s); sub(/^0x/, "", s)
+            for (i = 1; i <= length(s); i++) { c = index("0123456789abcdef", substr(s, i, 1)); n = n * 16 + c - 1 }
+            return n }
+        function key(n) { return sprintf("%x", n) }
+        /^export / { split($0, w, " "); if (w[4] !~ /^\?/) exports[w[4]] = key(hex(w[2]) + hex(w[3])); next }
+        /^bytes / { split($0, w, " "); want[w[2]] = w[3]; next }
+        /^[0-9a-f]+ <.*>:$/ { split($0, w, " "); fn = key(hex(w[1])); start[fn] = 1; next }
+        NF >= 2 && $1 ~ /^ *[0-9a-f]+:$/ {
+            at = $1; gsub(/[ :]/, "", at); owner[key(hex(at))] = fn
+            split($2, w, " ")
+            if (w[1] == "ret") rets[fn] = rets[fn] " " (w[2] == "" ? 0 : hex(substr(w[2], 2)))
+            else if (w[1] ~ /^j/ && w[2] ~ /^[0-9a-f]+$/) jumps[fn] = jumps[fn] " " key(hex(w[2]))
+            else if (w[1] == "jmp" && w[2] ~ /^\*/ && w[2] !~ /^\*0x[0-9a-f]+\(,%e[a-z][a-z],4\)$/) indirect[fn] = 1
+            next }
+        END {
+            for (name in exports) {
+                if (!(name in want)) { print name ": not in the table"; continue }
+                n = 1; todo[1] = exports[name]; split("", seen); found = 0
+                while (n > 0) {
+                    f = todo[n--]
+                    if (f in seen) continue
+                    seen[f] = 1
+                    if (!(f in start)) { print name ": reaches 0x" f ", which is no routine'"'"'s start"; continue }
+                    # A switch jumps through a table inside the routine, which is read whole; other indirect
+                    # jumps could leave it.
+                    if (f in indirect) print name ": indirect jump in the routine at 0x" f "; its target cannot be followed"
+                    k = split(rets[f], r, " ")
+                    for (i = 1; i <= k; i++) { found = 1
+                        if (r[i] != want[name]) print name ": returns with ret " r[i] ", removing " r[i] \
+                                                      " argument bytes instead of " want[name] }
+                    k = split(jumps[f], j, " ")
+                    for (i = 1; i <= k; i++) if (owner[j[i]] != f) todo[++n] = j[i]
+                }
+                if (!found) print name ": no ret instruction found"
+            } }' | LC_ALL=C sort -u)
+    [[ -z $errors ]] || { echo "$errors" >&2; fail "argument bytes differ from $table"; }
     ;;
 sse)
     [[ $arch == win32 ]] || die "the x87 check is for the 32-bit DLL"

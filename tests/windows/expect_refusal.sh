@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# atshost.exe under Wine must refuse a plug-in whose ENTRY routine breaks the calling convention: exit code 2 and
-# a message that names the entry point and the bytes removed; never a crash or a pass.
+# atshost.exe under Wine must refuse a plug-in it cannot use: exit code 2 (never a crash or a pass) and a message
+# that matches MESSAGE, an extended regular expression (for a routine that breaks the calling convention: its entry
+# point and the bytes it removed).
 #
-#   expect_refusal.sh ATSHOST.exe PLUGIN.dll SCRIPT ENTRY
+#   expect_refusal.sh ATSHOST.exe PLUGIN.dll SCRIPT MESSAGE
 set -euo pipefail
-[[ $# -eq 4 ]] || { echo "usage: expect_refusal.sh ATSHOST.exe PLUGIN.dll SCRIPT ENTRY" >&2; exit 2; }
-exe=$1 dll=$2 script=$3 entry=$4
+[[ $# -eq 4 ]] || { echo "usage: expect_refusal.sh ATSHOST.exe PLUGIN.dll SCRIPT MESSAGE" >&2; exit 2; }
+exe=$1 dll=$2 script=$3 message=$4
 for f in "$exe" "$dll" "$script"; do
     [[ -f $f ]] || { echo "expect_refusal.sh: $f: no such file (built by 'make win32')" >&2; exit 2; }
 done
@@ -15,5 +16,4 @@ code=$?
 set -e
 echo "$output"
 [[ $code -eq 2 ]] || { echo "expected exit code 2 (refused), got $code"; exit 1; }
-grep -q "^$entry: the routine removed [0-9]* argument bytes from the stack instead of [0-9]*" <<<"$output" ||
-    { echo "expected a message naming $entry and the bytes it removed"; exit 1; }
+grep -q -E "$message" <<<"$output" || { echo "expected a message matching: $message"; exit 1; }

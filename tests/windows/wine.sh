@@ -13,16 +13,20 @@ case $1 in
 init)
     stamp=$WINEPREFIX/.made-by
     version=$(wine --version)
-    if [[ -f $stamp && $(<"$stamp") == "$version" ]]; then exit 0; fi
-    rm -rf "$WINEPREFIX"
-    mkdir -p "$(dirname "$WINEPREFIX")"
-    wineboot --init >/dev/null 2>&1 </dev/null
-    wineserver --wait
-    [[ -f $WINEPREFIX/system.reg ]] || { echo "wine.sh: wineboot made no prefix in $WINEPREFIX" >&2; exit 1; }
-    printf '%s' "$version" >"$stamp"
+    if [[ ! -f $stamp || $(<"$stamp") != "$version" ]]; then
+        rm -rf "$WINEPREFIX"
+        mkdir -p "$(dirname "$WINEPREFIX")"
+        wineboot --init >/dev/null 2>&1 </dev/null
+        wineserver --wait
+        [[ -f $WINEPREFIX/system.reg ]] || { echo "wine.sh: wineboot made no prefix in $WINEPREFIX" >&2; exit 1; }
+        printf '%s' "$version" >"$stamp"
+    fi
+    # One wineserver for the whole run (a program then starts in a tenth of a second instead of a second); it ends
+    # 30 seconds after its last program, should the stop step never run.
+    wineserver -p30 </dev/null >/dev/null 2>&1
     ;;
 stop)
-    [[ -d $WINEPREFIX ]] && wineserver --kill 2>/dev/null || true
+    [[ -d $WINEPREFIX ]] && { wineserver --kill; wineserver --wait; } 2>/dev/null || true
     ;;
 *) echo "wine.sh: unknown command '$1'" >&2; exit 2 ;;
 esac
