@@ -22,7 +22,7 @@ int usage() {
 }
 
 void frames(atshost::ElapseFn elapse, const ATS_VEHICLESTATE& vehicle, long count) {
-    atsbench::HostArrays arrays;
+    atsbench::HostArrays& arrays = atsbench::hostArrays();
     for (long i = 0; i < count; ++i) elapse(vehicle, arrays.panel, arrays.sound);
 }
 

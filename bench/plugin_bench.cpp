@@ -2,11 +2,14 @@
 // loader bound in the built library), next to the floor of the same call, and prints the ratio of each to its
 // floor. Absolute times depend on the machine; the ratios are what the figures in docs/performance.md compare.
 //
-// Every benchmark is repeated and the fastest repetition counts: on a busy machine noise only ever adds time.
+// Every benchmark is repeated and the fastest repetition counts: on a busy machine noise only ever adds time. The
+// ratio of each Elapse to its floor is measured once more with the two taking turns, batch by batch, so that both
+// see the same state of the machine; the fastest batch of each side gives the ratio that is held to the target.
 #include <benchmark/benchmark.h>
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,6 +40,42 @@ struct Comparison {
 };
 std::vector<Comparison> comparisons;
 
+// One Elapse and its floor, for the paired measurement.
+struct PairedElapse {
+    std::string name;
+    std::shared_ptr<atshost::PluginLibrary> library;
+    const atsbench::FrameState* frameState;
+    Family family;
+};
+std::vector<PairedElapse> pairedElapses;
+
+constexpr int pairedRounds = 400;
+constexpr int pairedBatch = 2000;
+
+// Nanoseconds per call of one batch of frames.
+double batchNs(atshost::ElapseFn elapse, const ATS_VEHICLESTATE& vehicle, atsbench::HostArrays& arrays) {
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < pairedBatch; ++i) benchmark::DoNotOptimize(elapse(vehicle, arrays.panel, arrays.sound));
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - started;
+    return took.count() / pairedBatch;
+}
+
+// Fastest batch of the Elapse over fastest batch of its floor, the two measured in turn.
+double pairedRatio(const PairedElapse& paired, const atsbench::FloorApi& floor) {
+    const atshost::PluginApi& api = paired.library->api();
+    paired.frameState->enter(api);
+    atsbench::HostArrays& arrays = atsbench::hostArrays();
+    const ATS_VEHICLESTATE vehicle = paired.frameState->vehicle;
+    const atshost::ElapseFn floorElapse = floor.elapse(paired.family);
+    double plugin = batchNs(api.Elapse, vehicle, arrays);
+    double base = batchNs(floorElapse, vehicle, arrays);
+    for (int round = 0; round < pairedRounds; ++round) {
+        plugin = std::min(plugin, batchNs(api.Elapse, vehicle, arrays));
+        base = std::min(base, batchNs(floorElapse, vehicle, arrays));
+    }
+    return plugin / base;
+}
+
 template <class Call>
 void timeCalls(benchmark::State& state, Call call) {
     for (auto _ : state) call();
@@ -59,12 +98,13 @@ void registerElapse(const std::shared_ptr<atshost::PluginLibrary>& library, cons
         [library, &frameState](benchmark::State& state) {
             const atshost::PluginApi& api = library->api();
             frameState.enter(api);
-            atsbench::HostArrays arrays;
+            atsbench::HostArrays& arrays = atsbench::hostArrays();
             const ATS_VEHICLESTATE vehicle = frameState.vehicle;
             timeCalls(state, [&] { benchmark::DoNotOptimize(api.Elapse(vehicle, arrays.panel, arrays.sound)); });
         },
         true);
     comparisons.push_back({name, floorName, elapseTarget(plugin.family)});
+    pairedElapses.push_back({name, library, &frameState, plugin.family});
 }
 
 // The event calls, each next to the empty routine of the same signature.
@@ -89,7 +129,7 @@ void registerEvents(const std::shared_ptr<atshost::PluginLibrary>& library, cons
             [library, family, entry, key, beacon, spec](benchmark::State& state) {
                 const atshost::PluginApi& api = library->api();
                 atsbench::eventState(family).enter(api);
-                atsbench::HostArrays arrays;
+                atsbench::HostArrays& arrays = atsbench::hostArrays();
                 api.Elapse(atsbench::eventState(family).vehicle, arrays.panel, arrays.sound);
                 if (entry == "Load") timeCalls(state, [&] { api.Load(); });
                 if (entry == "Dispose") timeCalls(state, [&] { api.Dispose(); });
@@ -119,7 +159,7 @@ void registerFloors(const std::shared_ptr<atsbench::FloorLibrary>& floor, const 
             fmt::format("floor/Elapse/{}", atsbench::familyName(family)),
             [floor, family](benchmark::State& state) {
                 const atshost::ElapseFn elapse = floor->api().elapse(family);
-                atsbench::HostArrays arrays;
+                atsbench::HostArrays& arrays = atsbench::hostArrays();
                 const ATS_VEHICLESTATE vehicle{};
                 timeCalls(state, [&] { benchmark::DoNotOptimize(elapse(vehicle, arrays.panel, arrays.sound)); });
             },
@@ -158,19 +198,31 @@ public:
     }
 };
 
-void printRatios(const FastestReporter& reporter) {
-    fmt::print("\nEach call against its floor (fastest of the repetitions):\n");
-    fmt::print("{:<36} {:>9} {:>9} {:>7} {:>8}\n", "call", "ns", "floor ns", "ratio", "target");
+void printRatios(const FastestReporter& reporter, const atsbench::FloorApi& floor) {
+    fmt::print("\nElapse against its floor (ns: fastest repetition above; ratio: measured in turns with the floor):\n");
+    fmt::print("{:<30} {:>9} {:>9} {:>7} {:>10}\n", "call", "ns", "floor ns", "ratio", "target");
+    for (const PairedElapse& paired : pairedElapses) {
+        const Comparison* comparison = nullptr;
+        for (const Comparison& c : comparisons) {
+            if (c.measured == paired.name) comparison = &c;
+        }
+        const auto measured = reporter.fastestNs.find(paired.name);
+        if (comparison == nullptr || measured == reporter.fastestNs.end()) continue;  // filtered out
+        const auto base = reporter.fastestNs.find(comparison->floor);
+        const double ratio = pairedRatio(paired, floor);
+        fmt::print("{:<30} {:>9.2f} {:>9.2f} {:>7.2f} {:>10}\n", paired.name, measured->second,
+                   base == reporter.fastestNs.end() ? 0.0 : base->second, ratio,
+                   fmt::format("{} {:.1f}", ratio <= comparison->target ? "<=" : "MISSED", comparison->target));
+    }
+    fmt::print("\nEvent calls against an empty routine of the same signature (fastest repetition):\n");
+    fmt::print("{:<30} {:>9} {:>9} {:>7}\n", "call", "ns", "floor ns", "ratio");
     for (const Comparison& comparison : comparisons) {
+        if (comparison.target > 0.0) continue;
         const auto measured = reporter.fastestNs.find(comparison.measured);
-        const auto floor = reporter.fastestNs.find(comparison.floor);
-        if (measured == reporter.fastestNs.end() || floor == reporter.fastestNs.end()) continue;
-        const double ratio = measured->second / floor->second;
-        std::string target;
-        if (comparison.target > 0.0)
-            target = fmt::format("{} {:.1f}", ratio <= comparison.target ? "<=" : "MISSED", comparison.target);
-        fmt::print("{:<36} {:>9.2f} {:>9.2f} {:>7.2f} {:>8}\n", comparison.measured, measured->second,
-                   floor->second, ratio, target);
+        const auto base = reporter.fastestNs.find(comparison.floor);
+        if (measured == reporter.fastestNs.end() || base == reporter.fastestNs.end()) continue;
+        fmt::print("{:<30} {:>9.2f} {:>9.2f} {:>7.2f}\n", comparison.measured, measured->second, base->second,
+                   measured->second / base->second);
     }
 }
 
@@ -199,7 +251,7 @@ int main(int argc, char** argv) {
 
     FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatios(reporter);
+    printRatios(reporter, floor->api());
     benchmark::Shutdown();
     return 0;
 }

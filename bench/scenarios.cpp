@@ -44,8 +44,7 @@ ATS_BEACONDATA beacon(std::int32_t type, std::int32_t signal, std::int32_t value
 }
 
 void frame(const atshost::PluginApi& api, const ATS_VEHICLESTATE& state) {
-    HostArrays arrays;
-    api.Elapse(state, arrays.panel, arrays.sound);
+    api.Elapse(state, hostArrays().panel, hostArrays().sound);
 }
 
 // Orsada family (all three plug-ins take the same road): a run with the ATS switched on (key 5, accepted with the
@@ -129,6 +128,11 @@ void* symbol(void* handle, const char* name) {
 }
 
 }  // namespace
+
+HostArrays& hostArrays() {
+    alignas(4096) static HostArrays arrays;
+    return arrays;
+}
 
 std::string_view familyName(Family family) {
     switch (family) {

@@ -74,10 +74,15 @@ private:
     FloorApi api_;
 };
 
-// The host's panel and sound arrays for one frame.
+// The host's panel and sound arrays.
 struct HostArrays {
     std::int32_t panel[256]{};
     std::int32_t sound[256]{};
 };
+
+// The one pair of host arrays that every measured frame writes. Its place in memory is the same in every run and
+// for every plug-in, so no measurement gains or loses by where its arrays happen to lie relative to the plug-in's
+// state (a load and a store 4096 bytes apart look alike to the processor and can stall each other).
+HostArrays& hostArrays();
 
 }  // namespace atsbench
