@@ -257,6 +257,16 @@ Drive parseDrive(const InputFile& file) {
                          fmt::format("train: acceleration lists {} notches, powerNotches is {}", t.acceleration.size(),
                                      t.powerNotches));
     }
+    if (!(t.deceleration.back() > 0.0)) {
+        throw file.error(decelerationLine != 0 ? decelerationLine : trainLine,
+                         "train: the full service notch must decelerate (its deceleration is 0)");
+    }
+    // The clock goes to the plug-in in int32 milliseconds; one second spare for the last frame's step.
+    if ((drive.startTime + drive.timeLimit + 1.0) * 1000.0 > 2147483647.0) {
+        throw InputError(fmt::format("{}: start time and time limit together pass the 32-bit millisecond clock "
+                                     "(at most {:.0f} s)",
+                                     file.path, 2147483.647 - 1.0));
+    }
     if (drive.driver.maxPower > t.powerNotches) {
         throw InputError(fmt::format("{}: driver maxPower {} is more than the train's {} power notches", file.path,
                                      drive.driver.maxPower, t.powerNotches));

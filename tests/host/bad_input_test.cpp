@@ -70,6 +70,10 @@ const BadInput cases[] = {
     {"DriveUnknownSummary", true, "line length=500\ntarget at=0 speed=40\nexpect fun=1\n", Plugin::Standard,
      "{}:3: expect: unknown summary value 'fun' (one of distance, time, frames, topSpeed, trips, atsBrakeTime, "
      "stations, missed, resets, beacons, end)"},
+    {"DriveNoServiceBrake", true, "train brakeNotches=2 deceleration=1,0\n", Plugin::Standard,
+     "{}:1: train: the full service notch must decelerate (its deceleration is 0)"},
+    {"DriveClockOverflow", true, "line length=500\ntarget at=0 speed=40\nstart time=2000000\nlimit time=200000\n",
+     Plugin::Standard, "{}: start time and time limit together pass the 32-bit millisecond clock (at most 2147483 s)"},
     {"DrivePluginMissing", true, validDrive, Plugin::Missing, "{plugin}: cannot load: "},
 };
 
