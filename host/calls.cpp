@@ -52,7 +52,6 @@ public:
             word.named = false;
             word.name = {};
             word.value = {};
-            used_ += 1;
         }
         return found;
     }
@@ -69,8 +68,7 @@ public:
             if (!word.named && !word.value.empty()) {
                 const std::string_view value = word.value;
                 word.value = {};
-                used_ += 1;
-                return value;
+                    return value;
             }
         }
         return std::nullopt;
@@ -87,7 +85,6 @@ public:
 private:
     const char* call_;
     std::vector<Word> words_;
-    std::size_t used_ = 0;
 };
 
 std::int32_t int32Or(Arguments& args, std::string_view name, std::int32_t fallback) {

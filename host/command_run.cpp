@@ -1,5 +1,4 @@
 // atshost run PLUGIN SCRIPT [--trace FILE]
-#include <memory>
 #include <optional>
 
 #include <fmt/format.h>
