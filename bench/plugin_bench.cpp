@@ -7,6 +7,7 @@
 // see the same state of the machine; the fastest batch of each side gives the ratio that is held to the target.
 #include <benchmark/benchmark.h>
 #include <fmt/core.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -185,6 +186,9 @@ void registerFloors(const std::shared_ptr<atsbench::FloorLibrary>& floor, const 
 // Shows the fastest repetition of every benchmark and keeps its time for the ratio table.
 class FastestReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal.
+    FastestReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_None) {}
+
     std::map<std::string, double> fastestNs;
 
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -210,8 +214,9 @@ void printRatios(const FastestReporter& reporter, const atsbench::FloorApi& floo
         if (comparison == nullptr || measured == reporter.fastestNs.end()) continue;  // filtered out
         const auto base = reporter.fastestNs.find(comparison->floor);
         const double ratio = pairedRatio(paired, floor);
-        fmt::print("{:<30} {:>9.2f} {:>9.2f} {:>7.2f} {:>10}\n", paired.name, measured->second,
-                   base == reporter.fastestNs.end() ? 0.0 : base->second, ratio,
+        const std::string floorNs =
+            base == reporter.fastestNs.end() ? "-" : fmt::format("{:.2f}", base->second);  // floor filtered out
+        fmt::print("{:<30} {:>9.2f} {:>9} {:>7.2f} {:>10}\n", paired.name, measured->second, floorNs, ratio,
                    fmt::format("{} {:.1f}", ratio <= comparison->target ? "<=" : "MISSED", comparison->target));
     }
     fmt::print("\nEvent calls against an empty routine of the same signature (fastest repetition):\n");
