@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <fstream>
 #include <limits>
@@ -133,6 +134,18 @@ std::optional<std::int32_t> alwaysValue(const std::string& cell) {
     return parseInt(m[1]);
 }
 
+std::optional<ArrayLengths> statedArrayLengths(const std::string& text) {
+    for (std::size_t at = text.find("at least "); at != std::string::npos; at = text.find("at least ", at + 1)) {
+        ArrayLengths lengths;
+        int used = 0;
+        if (std::sscanf(text.c_str() + at, "at least %d panel slots and %d sound slots%n", &lengths.panel,
+                        &lengths.sound, &used) == 2 &&
+            used > 0)
+            return lengths;
+    }
+    return std::nullopt;
+}
+
 const char* kindName(TableKind kind) {
     switch (kind) {
         case TableKind::Keys: return "Keys";
@@ -165,6 +178,7 @@ const Table& Page::table(TableKind kind) const {
 Page parsePage(const std::string& text, const std::string& path) {
     Page page;
     page.path = path;
+    page.text = text;
     std::istringstream in(text);
     std::string line;
     int number = 0;

@@ -41,6 +41,7 @@ struct Table {
 
 struct Page {
     std::string path;
+    std::string text;                   // the whole page
     std::vector<std::string> headings;  // every heading's text, in order
     std::map<TableKind, Table> tables;  // the checked tables that the page has
 
@@ -60,6 +61,13 @@ std::set<std::int32_t> soundCommandsIn(const std::string& cell);
 
 // "always N ..." at the start of a cell gives N.
 std::optional<std::int32_t> alwaysValue(const std::string& cell);
+
+// The lengths in "at least P panel slots and S sound slots", if the text says so.
+struct ArrayLengths {
+    int panel = 0;
+    int sound = 0;
+};
+std::optional<ArrayLengths> statedArrayLengths(const std::string& text);
 
 const char* kindName(TableKind kind);
 

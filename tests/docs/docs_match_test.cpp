@@ -6,7 +6,6 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -86,14 +85,22 @@ TEST_P(PluginPage, HasEveryPart) {
     for (const auto& [kind, table] : p.tables)
         EXPECT_FALSE(table.numbers().empty())
             << p.path << ":" << table.line << ": the \"" << atsdocs::kindName(kind) << "\" table names no number";
-    const std::string text = [&] {
-        std::ifstream in(pagePath(GetParam()));
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
     for (const char* platform : {"win32", "win64"}) {
         const std::string file = fmt::format("dist/{}/{}.dll", platform, GetParam().name);
-        EXPECT_NE(text.find(file), std::string::npos) << p.path << ":1: does not name the file to install, " << file;
+        EXPECT_NE(p.text.find(file), std::string::npos) << p.path << ":1: does not name the file to install, " << file;
     }
+}
+
+// "The host must supply at least P panel slots and S sound slots": one past the highest slot of each table.
+TEST_P(PluginPage, StatesTheArrayLengthsTheTablesNeed) {
+    const Page p = page();
+    const auto lengths = atsdocs::statedArrayLengths(p.text);
+    ASSERT_TRUE(lengths) << p.path << ":1: does not say \"at least P panel slots and S sound slots\"";
+    const std::set<std::int32_t> panel = p.table(TableKind::PanelSlots).numbers();
+    const std::set<std::int32_t> sound = p.table(TableKind::SoundSlots).numbers();
+    ASSERT_FALSE(panel.empty() || sound.empty());
+    EXPECT_EQ(lengths->panel, *panel.rbegin() + 1) << p.path << ": the panel length";
+    EXPECT_EQ(lengths->sound, *sound.rbegin() + 1) << p.path << ": the sound length";
 }
 
 TEST_P(PluginPage, PanelSlotsAreTheSlotsWritten) {
