@@ -93,7 +93,6 @@ std::optional<std::string> checkFrame(const Rules& rules, const Failure& fail, c
 std::optional<std::string> play(const Rules& rules, std::span<const Call> calls, const Plugin& plugin,
                                 const Variation& variation, Play& out) {
     const Failure fail(rules, calls);
-    const atshost::PluginApi& api = plugin.api;
     if (rules.cabExports && (plugin.masconKeyLoc == nullptr || plugin.cabSelectSwChanged == nullptr)) {
         return fmt::format("{}: MasconKeyLoc or CabSelectSWChanged is missing", rules.name);
     }
@@ -104,47 +103,36 @@ std::optional<std::string> play(const Rules& rules, std::span<const Call> calls,
     std::vector<std::int32_t> sounds[2] = {std::vector<std::int32_t>(arraySlots),
                                            std::vector<std::int32_t>(arraySlots)};
     for (std::size_t i = 0; i < calls.size(); ++i) {
-        const Call& call = calls[i];
-        const std::int32_t arg = call.ints[0];
+        Call call = calls[i];
+        if (call.op == Op::Elapse && variation.replaceTimeAndLocation && !rules.readsTimeAndLocation) {
+            call.location = replacedLocation;
+            call.ints[0] = replacedTime;
+        }
+        const std::size_t pair = out.frameCalls.size() % 2;
+        std::vector<std::int32_t>& panel = panels[pair];
+        std::vector<std::int32_t>& sound = sounds[pair];
+        if (call.op == Op::Elapse) {
+            std::fill(panel.begin(), panel.end(), variation.marker);
+            std::fill(sound.begin(), sound.end(), variation.marker);
+        }
+        const Result result = perform(plugin, call, variation.unread, panel.data(), sound.data());
         switch (call.op) {
-            case Op::Load: api.Load(); break;
-            case Op::Dispose: api.Dispose(); break;
-            case Op::GetPluginVersion: {
-                const std::int32_t version = api.GetPluginVersion();
-                if (version != ats::PluginVersion) return fail.at(i, fmt::format("version {}", version));
-                out.versions.push_back(version);
+            case Op::GetPluginVersion:
+                if (result.version != ats::PluginVersion) return fail.at(i, fmt::format("version {}", result.version));
+                out.versions.push_back(result.version);
                 break;
-            }
-            case Op::SetVehicleSpec: {
-                ATS_VEHICLESPEC spec{};
-                spec.brakeNotches = call.ints[0];
-                spec.hostValue1 = spec.hostValue2 = spec.hostValue3 = variation.unread;
-                spec.cars = call.ints[1];
-                api.SetVehicleSpec(spec);
-                model.brakeNotches = spec.brakeNotches;
-                model.emergencyNotch = rules.emergencyOf(spec.brakeNotches);
+            case Op::SetVehicleSpec:
+                model.brakeNotches = call.ints[0];
+                model.emergencyNotch = rules.emergencyOf(call.ints[0]);
                 break;
-            }
             case Op::Initialize:
-                api.Initialize(arg);
-                model.driverBrake = rules.startBrake(arg, model);
+                model.driverBrake = rules.startBrake(call.ints[0], model);
+                break;
+            case Op::SetBrake:
+                model.driverBrake = call.ints[0];
                 break;
             case Op::Elapse: {
-                ATS_VEHICLESTATE state{};
-                state.location = call.location;
-                state.speed = call.speed;
-                state.time = call.ints[0];
-                if (variation.replaceTimeAndLocation && !rules.readsTimeAndLocation) {
-                    state.location = replacedLocation;
-                    state.time = replacedTime;
-                }
-                std::fill(std::begin(state.hostValues), std::end(state.hostValues), variation.unread);
-                const std::size_t pair = out.frameCalls.size() % 2;
-                std::vector<std::int32_t>& panel = panels[pair];
-                std::vector<std::int32_t>& sound = sounds[pair];
-                std::fill(panel.begin(), panel.end(), variation.marker);
-                std::fill(sound.begin(), sound.end(), variation.marker);
-                const Frame frame{i, api.Elapse(state, panel.data(), sound.data()), panel.data(), sound.data()};
+                const Frame frame{i, result.handles, panel.data(), sound.data()};
                 if (auto failure = checkFrame(rules, fail, frame, model, variation.marker)) return failure;
                 out.frameCalls.push_back(i);
                 out.outputs.push_back(frame.handles.brake);
@@ -158,32 +146,7 @@ std::optional<std::string> play(const Rules& rules, std::span<const Call> calls,
                 }
                 break;
             }
-            case Op::SetPower: api.SetPower(arg); break;
-            case Op::SetBrake:
-                api.SetBrake(arg);
-                model.driverBrake = arg;
-                break;
-            case Op::SetReverser: api.SetReverser(arg); break;
-            case Op::KeyDown: api.KeyDown(arg); break;
-            case Op::KeyUp: api.KeyUp(arg); break;
-            case Op::HornBlow: api.HornBlow(arg); break;
-            case Op::DoorOpen: api.DoorOpen(); break;
-            case Op::DoorClose: api.DoorClose(); break;
-            case Op::SetSignal: api.SetSignal(arg); break;
-            case Op::SetBeaconData: {
-                ATS_BEACONDATA beacon{};
-                beacon.type = call.ints[0];
-                beacon.signal = call.ints[1];
-                beacon.hostValue = variation.unread;
-                beacon.value = call.ints[2];
-                api.SetBeaconData(beacon);
-                break;
-            }
-            case Op::MasconKeyLoc:
-                if (plugin.masconKeyLoc != nullptr) plugin.masconKeyLoc(arg);
-                break;
-            case Op::CabSelectSWChanged:
-                if (plugin.cabSelectSwChanged != nullptr) plugin.cabSelectSwChanged(arg);
+            default:
                 break;
         }
     }
@@ -218,6 +181,61 @@ std::optional<std::string> compare(const Rules& rules, std::span<const Call> cal
 }
 
 }  // namespace
+
+Result perform(const Plugin& plugin, const Call& call, std::int32_t unread, std::int32_t* panel,
+               std::int32_t* sound) {
+    const atshost::PluginApi& api = plugin.api;
+    const std::int32_t arg = call.ints[0];
+    Result result;
+    switch (call.op) {
+        case Op::Load: api.Load(); break;
+        case Op::Dispose: api.Dispose(); break;
+        case Op::GetPluginVersion: result.version = api.GetPluginVersion(); break;
+        case Op::SetVehicleSpec: {
+            ATS_VEHICLESPEC spec{};
+            spec.brakeNotches = call.ints[0];
+            spec.hostValue1 = spec.hostValue2 = spec.hostValue3 = unread;
+            spec.cars = call.ints[1];
+            api.SetVehicleSpec(spec);
+            break;
+        }
+        case Op::Initialize: api.Initialize(arg); break;
+        case Op::Elapse: {
+            ATS_VEHICLESTATE state{};
+            state.location = call.location;
+            state.speed = call.speed;
+            state.time = call.ints[0];
+            std::fill(std::begin(state.hostValues), std::end(state.hostValues), unread);
+            result.handles = api.Elapse(state, panel, sound);
+            break;
+        }
+        case Op::SetPower: api.SetPower(arg); break;
+        case Op::SetBrake: api.SetBrake(arg); break;
+        case Op::SetReverser: api.SetReverser(arg); break;
+        case Op::KeyDown: api.KeyDown(arg); break;
+        case Op::KeyUp: api.KeyUp(arg); break;
+        case Op::HornBlow: api.HornBlow(arg); break;
+        case Op::DoorOpen: api.DoorOpen(); break;
+        case Op::DoorClose: api.DoorClose(); break;
+        case Op::SetSignal: api.SetSignal(arg); break;
+        case Op::SetBeaconData: {
+            ATS_BEACONDATA beacon{};
+            beacon.type = call.ints[0];
+            beacon.signal = call.ints[1];
+            beacon.hostValue = unread;
+            beacon.value = call.ints[2];
+            api.SetBeaconData(beacon);
+            break;
+        }
+        case Op::MasconKeyLoc:
+            if (plugin.masconKeyLoc != nullptr) plugin.masconKeyLoc(arg);
+            break;
+        case Op::CabSelectSWChanged:
+            if (plugin.cabSelectSwChanged != nullptr) plugin.cabSelectSwChanged(arg);
+            break;
+    }
+    return result;
+}
 
 SlotSet slots(std::initializer_list<std::size_t> list) {
     SlotSet set;

@@ -70,6 +70,17 @@ struct Plugin {
 
 using Loader = std::function<std::shared_ptr<const Plugin>()>;
 
+// What one call gives back: the handles of an Elapse, the answer of GetPluginVersion.
+struct Result {
+    ATS_HANDLES handles{};
+    std::int32_t version = 0;
+};
+
+// Makes one call, with `unread` in every record field no plug-in reads. An Elapse writes into panel and sound (at
+// least arraySlots each); the two pointers are not used otherwise. A plug-in without the two extra exports
+// ignores MasconKeyLoc and CabSelectSWChanged.
+Result perform(const Plugin& plugin, const Call& call, std::int32_t unread, std::int32_t* panel, std::int32_t* sound);
+
 // Plays the calls twice and checks every invariant; the text of the first failure, or nothing.
 std::optional<std::string> check(const Rules& rules, std::span<const Call> calls, const Loader& load);
 

@@ -1,0 +1,193 @@
+// The fuzz checker against a fake plug-in with one planted fault at a time: every invariant it states must catch
+// its fault, and the fault-free fake must pass. Also the call forms: text and bytes carry every value exactly.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fuzz/calls.hpp"
+#include "fuzz/checker.hpp"
+#include "interface/arithmetic.hpp"
+#include "interface/sound.hpp"
+#include "interface/version.hpp"
+
+namespace {
+
+enum class Fault {
+    None,
+    WritesOutsideItsSlots,
+    LeavesASlot,
+    WritesNoSoundCommand,
+    ReturnsAnUnknownBrake,
+    SetsConstantSpeed,
+    ReadsAnUnreadField,
+    ReadsTheArrays,
+    KeepsStateOutsideTheRecord,
+    AnswersAnotherVersion,
+};
+
+// A fake plug-in: panel slots 0 to 3 and sound slot 0, the driver's brake or the emergency brake.
+Fault fault = Fault::None;
+struct FakeState {
+    std::int32_t emergencyNotch = 0;
+    std::int32_t driverBrake = 0;
+    bool tripped = false;
+} state;
+std::int32_t framesSinceStart = 0;  // outside the record: survives a reset
+
+void fakeLoad() {}
+std::int32_t fakeVersion() { return fault == Fault::AnswersAnotherVersion ? 131073 : ats::PluginVersion; }
+void fakeSpec(ATS_VEHICLESPEC spec) { state.emergencyNotch = ats::wrappingAdd(spec.brakeNotches, 1); }
+void fakeInt(std::int32_t) {}
+void fakeBrake(std::int32_t notch) { state.driverBrake = notch; }
+void fakeKey(std::int32_t key) { state.tripped = key == 1; }
+void fakeBeacon(ATS_BEACONDATA) {}
+
+ATS_HANDLES fakeElapse(ATS_VEHICLESTATE vehicle, std::int32_t* panel, std::int32_t* sound) {
+    ++framesSinceStart;
+    const bool leaveSlotThree = fault == Fault::LeavesASlot && vehicle.speed > 50.0f;
+    for (int slot = 0; slot < (leaveSlotThree ? 3 : 4); ++slot) panel[slot] = 0;
+    sound[0] = ats::SoundStop;
+    ATS_HANDLES handles{};
+    handles.brake = state.tripped ? state.emergencyNotch : state.driverBrake;
+    switch (fault) {
+        case Fault::WritesOutsideItsSlots: panel[40] = 1; break;
+        case Fault::WritesNoSoundCommand: sound[0] = 3; break;
+        case Fault::ReturnsAnUnknownBrake: handles.brake = ats::wrappingSub(state.emergencyNotch, 1); break;
+        case Fault::SetsConstantSpeed: handles.constantSpeed = 1; break;
+        case Fault::ReadsAnUnreadField: handles.power = vehicle.hostValues[2]; break;
+        case Fault::ReadsTheArrays: panel[1] = panel[10] > 0 ? 1 : 0; break;
+        case Fault::KeepsStateOutsideTheRecord: panel[2] = framesSinceStart > 2 ? 1 : 0; break;
+        default: break;
+    }
+    return handles;
+}
+
+const atsfuzz::Plugin fake{atshost::PluginApi{fakeLoad, fakeLoad, fakeVersion, fakeSpec, fakeInt, fakeElapse,
+                                              fakeInt, fakeBrake, fakeInt, fakeKey, fakeInt, fakeInt, fakeLoad,
+                                              fakeLoad, fakeInt, fakeBeacon}};
+
+const atsfuzz::Rules fakeRules{
+    .name = "fake",
+    .panelSlots = atsfuzz::slotRange(0, 3),
+    .soundSlots = atsfuzz::slots({0}),
+    .panelFlags = true,
+    .emergencyOf = [](std::int32_t notches) { return ats::wrappingAdd(notches, 1); },
+    .startBrake = [](std::int32_t, const atsfuzz::BrakeModel& m) { return m.driverBrake; },
+};
+
+std::shared_ptr<const atsfuzz::Plugin> freshFake() {
+    state = FakeState{};
+    return {&fake, [](const atsfuzz::Plugin*) {}};
+}
+
+const char* const run =
+    "Load\nGetPluginVersion\nSetVehicleSpec 8 10\nInitialize 0\nSetBrake 3\nElapse 0 10 0\nKeyDown 1\n"
+    "Elapse 0 60 50\nElapse 0 0 100\n";
+
+struct FaultCase {
+    Fault fault;
+    const char* found;  // part of the message the checker gives
+};
+
+class CheckerFinds : public testing::TestWithParam<FaultCase> {
+protected:
+    void TearDown() override { fault = Fault::None; }
+};
+
+TEST_P(CheckerFinds, ThePlantedFault) {
+    fault = GetParam().fault;
+    framesSinceStart = 0;
+    const std::optional<std::string> failure = atsfuzz::check(fakeRules, atsfuzz::parse(run, "run"), freshFake);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(failure->find(GetParam().found), std::string::npos) << *failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CheckerFinds,
+    testing::Values(FaultCase{Fault::WritesOutsideItsSlots, "panel slot 40 was written"},
+                    FaultCase{Fault::LeavesASlot, "panel slot 3 was not written"},
+                    FaultCase{Fault::WritesNoSoundCommand, "not a sound command"},
+                    FaultCase{Fault::ReturnsAnUnknownBrake, "brake 8 is none of driver 3"},
+                    FaultCase{Fault::SetsConstantSpeed, "constantSpeed 1"},
+                    FaultCase{Fault::ReadsAnUnreadField, "played again, power"},
+                    FaultCase{Fault::ReadsTheArrays, "played again, panel slot 1"},
+                    FaultCase{Fault::KeepsStateOutsideTheRecord, "played again, panel slot 2"},
+                    FaultCase{Fault::AnswersAnotherVersion, "version 131073"}));
+
+TEST(Checker, PassesTheFaultFreeFake) {
+    framesSinceStart = 0;
+    const std::optional<std::string> failure = atsfuzz::check(fakeRules, atsfuzz::parse(run, "run"), freshFake);
+    EXPECT_FALSE(failure.has_value()) << *failure;
+}
+
+// ------------------------------------------------------------------------------------------------- call forms
+
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+TEST(CallForms, TextAndBytesCarryEveryValueExactly) {
+    const std::vector<atsfuzz::Call> calls = atsfuzz::parse(
+        "Elapse bits:0x7ff8000000000001 bits:0x7fc00123 -2147483648\n"
+        "Elapse -0 -0 2147483647\n"
+        "Elapse 1e308 1e-45 0\n"
+        "Elapse -inf inf 7\n"
+        "Elapse 12 117.3 50\n"
+        "SetBeaconData -2147483648 2147483647 -1\n"
+        "SetVehicleSpec 126 -7\n"
+        "MasconKeyLoc 5\nDoorOpen\n",
+        "calls");
+    ASSERT_EQ(calls.size(), 9u);
+    EXPECT_EQ(bits(calls[0].speed), 0x7fc00123u);
+    EXPECT_EQ(bits(calls[1].speed), 0x80000000u);
+    EXPECT_EQ(calls[5].ints[0], INT32_MIN);
+
+    const std::vector<atsfuzz::Call> bytesBack = atsfuzz::decode(atsfuzz::encode(calls));
+    const std::vector<atsfuzz::Call> textBack = atsfuzz::parse(atsfuzz::format(calls), "formatted");
+    ASSERT_EQ(bytesBack.size(), calls.size());
+    ASSERT_EQ(textBack.size(), calls.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_TRUE(atsfuzz::sameCall(bytesBack[i], calls[i])) << atsfuzz::format(calls[i]);
+        EXPECT_TRUE(atsfuzz::sameCall(textBack[i], calls[i])) << atsfuzz::format(calls[i]);
+    }
+}
+
+TEST(CallForms, EveryByteStringIsASequence) {
+    // 0x7f: entry point 127 modulo 18 = 1, Dispose. 0x85: compact Elapse, location 0x0201 metres, then the input
+    // ends: the missing speed and time read as zero.
+    const std::vector<std::uint8_t> bytes = {0x7f, 0x85, 0x01, 0x02};
+    const std::vector<atsfuzz::Call> calls = atsfuzz::decode(bytes);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].op, atsfuzz::Op::Dispose);
+    EXPECT_EQ(calls[1].op, atsfuzz::Op::Elapse);
+    EXPECT_EQ(calls[1].location, 513.0);
+    EXPECT_EQ(calls[1].speed, 0.0f);
+    EXPECT_EQ(calls[1].ints[0], 0);
+}
+
+TEST(CallForms, BadLinesNameFileAndLine) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"Load\nElapse 0 1\n", "x.calls:2: Elapse takes 3 arguments, not 2"},
+        {"\nKeyDown 2147483648\n", "x.calls:2: '2147483648' does not fit in 32 bits"},
+        {"Brake 3\n", "x.calls:1: unknown entry point 'Brake'"},
+        {"Elapse 0 fast 0\n", "x.calls:1: 'fast' is not a number"},
+        {"Elapse 0 bits:0x1ffffffff 0\n", "x.calls:1: bad bit pattern 'bits:0x1ffffffff'"},
+    };
+    for (const auto& c : cases) {
+        try {
+            atsfuzz::parse(c.text, "x.calls");
+            ADD_FAILURE() << c.text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+// Hostile host input, one table per plug-in, through the exported entry points of fresh copies of the built
+// libraries: speeds that are no ordinary number, every integer argument and record field at the ends of 32 bits,
+// degenerate brake notch counts, beacon types beyond a byte, calls out of the usual order. Each case states the
+// outputs of its last frame as the plug-in's page documents them, and its whole sequence must also keep every
+// invariant of the fuzz checker (fuzz/checker.hpp). docs/robustness.md lists the choices behind the expectations.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fuzz/rules.hpp"
+#include "tests/robustness/plugin_runner.hpp"
+
+namespace {
+
+constexpr std::int32_t int32Min = INT32_MIN;
+constexpr std::int32_t int32Max = INT32_MAX;
+constexpr std::int32_t stop = -10000;  // SoundStop
+constexpr std::int32_t loop = 0;       // SoundLoop
+constexpr std::int32_t once = 1;       // SoundOnce
+
+// What the last frame must return; what a case leaves out is not looked at.
+struct Expect {
+    std::optional<std::int32_t> brake = std::nullopt;
+    std::optional<std::int32_t> power = std::nullopt;
+    std::optional<std::int32_t> reverser = std::nullopt;
+    std::vector<std::pair<std::size_t, std::int32_t>> panel = {};
+    std::vector<std::pair<std::size_t, std::int32_t>> sound = {};
+};
+
+struct HostileCase {
+    const char* name;
+    std::string calls;  // the fuzz text form
+    Expect expect;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+std::string caseName(const testing::TestParamInfo<HostileCase>& info) { return info.param.name; }
+
+void runCase(const std::string& path, const atsfuzz::Rules& rules, const HostileCase& c) {
+    const std::vector<atsfuzz::Call> calls = atsfuzz::parse(c.calls, c.name);
+    const std::optional<atstest::LastFrame> frame = atstest::playLastFrame(path, calls);
+    ASSERT_TRUE(frame.has_value()) << "the case has no Elapse";
+    const Expect& e = c.expect;
+    if (e.brake) {
+        EXPECT_EQ(frame->handles.brake, *e.brake) << "brake";
+    }
+    if (e.power) {
+        EXPECT_EQ(frame->handles.power, *e.power) << "power";
+    }
+    if (e.reverser) {
+        EXPECT_EQ(frame->handles.reverser, *e.reverser) << "reverser";
+    }
+    for (const auto& [slot, value] : e.panel) EXPECT_EQ(frame->panel[slot], value) << "panel slot " << slot;
+    for (const auto& [slot, value] : e.sound) EXPECT_EQ(frame->sound[slot], value) << "sound slot " << slot;
+    const std::optional<std::string> failure = atsfuzz::check(rules, calls, atstest::freshLoader(path));
+    EXPECT_FALSE(failure.has_value()) << *failure;
+}
+
+// Load, an 8-notch train of 10 cars, and a run started with mode 0.
+const std::string start = "Load\nSetVehicleSpec 8 10\nInitialize 0\n";
+
+// ---------------------------------------------------------------------------------------------------- orsadastd
+
+const HostileCase standardCases[] = {
+    {"NanSpeedIsNotMoving", start + "DoorClose\nElapse 0 nan 0", {.brake = 4, .panel = {{6, 0}, {2, 0}}}},
+    {"NanSpeedPassesEveryLimit",
+     start + "Elapse 0 nan 0\nSetBeaconData 9 0 60\nSetBeaconData 8 0 0\nSetBeaconData 1 0 1\nElapse 0 0 0",
+     {.brake = 4, .panel = {{2, 0}}}},
+    {"NanSpeedStillTripsTheStopAspect", start + "Elapse 0 nan 0\nSetBeaconData 0 0 0\nElapse 0 0 0",
+     {.brake = 9, .panel = {{2, 1}}, .sound = {{0, loop}}}},
+    {"InfiniteSpeedMovesAndTrips", start + "DoorClose\nElapse 0 inf 0\nSetBeaconData 9 0 60\nElapse 0 inf 0",
+     {.brake = 9, .panel = {{6, 1}, {2, 1}}}},
+    {"MinusInfinityPassesTypeNine", start + "Elapse 0 -inf 0\nSetBeaconData 9 0 60\nElapse 0 0 0",
+     {.brake = 4, .panel = {{2, 0}}}},
+    {"MinusInfinityTripsTypeEight", start + "Elapse 0 -inf 0\nSetBeaconData 8 0 1000\nElapse 0 0 0",
+     {.brake = 9, .panel = {{2, 1}}}},
+    {"MinusZeroPassesTypeEightValueZero", start + "Elapse 0 -0 0\nSetBeaconData 8 0 0\nElapse 0 -0 0",
+     {.brake = 4, .panel = {{2, 0}}}},
+    {"SubnormalSpeedTripsTypeEightValueZero", start + "Elapse 0 1e-45 0\nSetBeaconData 8 0 0\nElapse 0 0 0",
+     {.brake = 9, .panel = {{2, 1}}}},
+    {"HandlesAtTheEndsOf32Bits",
+     start + "KeyDown 0\nDoorClose\nSetPower 2147483647\nSetReverser -2147483648\nSetBrake -2147483648\nElapse 0 0 0",
+     {.brake = int32Min, .power = int32Max, .reverser = int32Min}},
+    {"ExtremeKeysAndIgnoredArgumentsChangeNothing",
+     start + "KeyDown -2147483648\nKeyDown 2147483647\nKeyUp -2147483648\nKeyUp 2147483647\n"
+             "HornBlow -2147483648\nSetSignal 2147483647\nElapse 0 0 0",
+     {.brake = 4, .panel = {{0, 1}, {2, 0}, {4, 0}, {7, 0}}}},
+    {"ExtremeStartModeStartsLikeModeZero", start + "Initialize 2\nInitialize -2147483648\nElapse 0 0 0",
+     {.brake = 4, .panel = {{0, 1}, {8, 0}}}},
+    {"ExtremeTimeAndNanLocationAreNotRead", start + "Elapse bits:0x7ff8000000000000 0 2147483647",
+     {.brake = 4, .panel = {{2, 0}}}},
+    {"TypeNineValueNearInt32MaxWrapsAndTrips", start + "SetBeaconData 9 0 2147483647\nElapse 0 0 0",
+     {.brake = 9, .panel = {{2, 1}}}},
+    {"TypeNineValueInt32MinTripsAtStandstill", start + "SetBeaconData 9 0 -2147483648\nElapse 0 0 0",
+     {.brake = 9}},
+    {"TypeEightValueInt32MaxPasses", start + "Elapse 0 100 0\nSetBeaconData 8 0 2147483647\nElapse 0 0 0",
+     {.brake = 4}},
+    {"TypeEightValueInt32MinTripsAtStandstill", start + "SetBeaconData 8 0 -2147483648\nElapse 0 0 0",
+     {.brake = 9}},
+    {"CarsInt32MaxIsALongTrain",
+     "Load\nSetVehicleSpec 8 2147483647\nInitialize 0\nElapse 0 11 0\nSetBeaconData 3 0 0\nElapse 0 0 0",
+     {.brake = 9}},
+    {"CarsInt32MinIsAShortTrain",
+     "Load\nSetVehicleSpec 8 -2147483648\nInitialize 0\nElapse 0 11 0\nSetBeaconData 3 0 0\nElapse 0 0 0",
+     {.brake = 4}},
+    {"SignalInt32MinNeverTrips", start + "Elapse 0 100 0\nSetBeaconData 0 -2147483648 0\nElapse 0 0 0",
+     {.brake = 4}},
+    {"BrakeNotchesZero", "Load\nSetVehicleSpec 0 10\nInitialize 2\nElapse 0 0 0", {.brake = 1}},
+    {"BrakeNotchesZeroStartsReleased", "Load\nSetVehicleSpec 0 10\nInitialize 0\nElapse 0 0 0", {.brake = 0}},
+    {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec -1 10\nInitialize 2\nElapse 0 0 0",
+     {.brake = 0, .panel = {{8, 1}}}},
+    {"BrakeNotchesInt32MaxHalvesToTheStart", "Load\nSetVehicleSpec 2147483647 10\nInitialize 0\nElapse 0 0 0",
+     {.brake = 1073741823}},
+    {"BrakeNotchesInt32MaxWrapsTheEmergency", "Load\nSetVehicleSpec 2147483647 10\nInitialize 2\nElapse 0 0 0",
+     {.brake = int32Min}},
+    {"BeaconTypesBeyondAByteAreIgnored",
+     start + "Elapse 0 100 0\nSetBeaconData 256 0 0\nSetBeaconData -256 0 0\nSetBeaconData 265 0 60\n"
+             "SetBeaconData -2147483648 0 0\nSetBeaconData 2147483647 0 0\nElapse 0 100 0",
+     {.brake = 4, .panel = {{2, 0}}}},
+    {"InitializeTwiceTheLastModeCounts", start + "Initialize 2\nInitialize 1\nElapse 0 0 0",
+     {.brake = 9, .panel = {{0, 1}, {8, 0}}}},
+    {"InitializeTwiceKeepsATrip", start + "SetBeaconData 0 0 0\nInitialize 0\nInitialize 0\nElapse 0 0 0",
+     {.brake = 9, .panel = {{2, 1}}}},
+    {"ElapseBeforeAnyOtherCall", "Elapse 0 0 0",
+     {.brake = 0, .power = 0, .reverser = 0, .panel = {{0, 0}, {3, 1}, {8, 1}}, .sound = {{0, loop}, {1, loop}}}},
+    {"ElapseWithoutInitialize", "Load\nSetVehicleSpec 8 10\nElapse 0 0 0", {.brake = 9, .panel = {{0, 0}, {8, 1}}}},
+};
+
+// ---------------------------------------------------------------------------------------------------- orsadagov
+
+// Grip held, doors closed, power notch 3, brake handle released.
+const std::string governorRunning = start + "KeyDown 0\nDoorClose\nSetPower 3\nSetBrake 0\n";
+// A stop-aspect trip, then a frame at the given speed, key 4 with the handle at emergency, the handle released.
+std::string governorResetAt(const char* speed) {
+    return start + "SetBeaconData 0 0 0\nElapse 0 " + speed + " 0\nSetBrake 9\nKeyDown 4\nSetBrake 0\nElapse 0 0 0";
+}
+
+const HostileCase governorCases[] = {
+    {"NanSpeedKeepsTheCutOffLatched", governorRunning + "Elapse 0 110 0\nElapse 0 nan 0",
+     {.brake = 0, .power = 0, .panel = {{1, 0}}}},
+    {"NanSpeedKeepsTheCutOffReleased", governorRunning + "Elapse 0 100 0\nElapse 0 nan 0", {.power = 3}},
+    {"NanSpeedAppliesNoOverspeedBrake", governorRunning + "Elapse 0 nan 0", {.brake = 0, .panel = {{1, 0}}}},
+    {"InfiniteSpeedCutsPowerAndBrakes", governorRunning + "Elapse 0 inf 0",
+     {.brake = 8, .power = 0, .panel = {{1, 1}}}},
+    {"MinusInfinityCutsPowerOnly", governorRunning + "Elapse 0 -inf 0", {.brake = 0, .power = 0, .panel = {{1, 0}}}},
+    {"MinusZeroIsStandstillForKeyFour", governorResetAt("-0"), {.brake = 0, .panel = {{2, 0}}}},
+    {"SubnormalSpeedIsNotStandstill", governorResetAt("1e-45"), {.brake = 9, .panel = {{2, 1}}}},
+    {"NanSpeedIsNotStandstill", governorResetAt("nan"), {.brake = 9, .panel = {{2, 1}}}},
+    {"HandlesAtTheEndsOf32Bits",
+     start + "KeyDown 0\nDoorClose\nSetPower 2147483647\nSetReverser -2147483648\nSetBrake 2147483647\nElapse 0 0 0",
+     {.brake = int32Max, .power = int32Max, .reverser = int32Min}},
+    {"ExtremeKeysAndIgnoredArgumentsChangeNothing",
+     start + "KeyDown -2147483648\nKeyDown 2147483647\nKeyUp -2147483648\nHornBlow 2147483647\n"
+             "SetSignal -2147483648\nElapse 0 0 0",
+     {.brake = 8, .panel = {{0, 1}, {2, 0}, {7, 0}}}},
+    {"ExtremeStartModeStartsLikeModeZero", start + "Initialize 2147483647\nElapse 0 0 0", {.brake = 8}},
+    {"TypeNineValueNearInt32MaxWrapsAndTrips", start + "SetBeaconData 9 0 2147483646\nElapse 0 0 0",
+     {.brake = 9, .panel = {{2, 1}}}},
+    {"BrakeNotchesInt32MaxIsTheOverspeedBrake",
+     "Load\nSetVehicleSpec 2147483647 10\nInitialize 0\nSetBrake 0\nElapse 0 117 0",
+     {.brake = int32Max, .panel = {{1, 1}}}},
+    {"BrakeNotchesInt32MaxWrapsTheEmergency",
+     "Load\nSetVehicleSpec 2147483647 10\nInitialize 0\nSetBeaconData 0 0 0\nElapse 0 0 0", {.brake = int32Min}},
+    {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec -1 10\nInitialize 1\nElapse 0 0 0",
+     {.brake = 0}},
+    {"BrakeNotchesZeroOverspeedReleases", "Load\nSetVehicleSpec 0 10\nInitialize 0\nSetBrake 1\nElapse 0 120 0",
+     {.brake = 0, .panel = {{1, 1}}}},
+    {"BeaconTypesBeyondAByteAreIgnored",
+     start + "Elapse 0 100 0\nSetBeaconData 256 0 0\nSetBeaconData 265 0 60\nSetBeaconData -247 0 60\n"
+             "Elapse 0 100 0",
+     {.brake = 8, .panel = {{2, 0}}}},
+    {"InitializeTwiceResetsTheCutOff", governorRunning + "Elapse 0 110 0\nInitialize 0\nInitialize 0\n"
+                                                         "KeyDown 0\nSetPower 3\nSetBrake 0\nElapse 0 107 0",
+     {.power = 3}},
+    {"ElapseBeforeAnyOtherCall", "Elapse 0 0 0",
+     {.brake = 0, .power = 0, .panel = {{0, 0}, {1, 0}, {8, 1}}, .sound = {{0, loop}, {1, loop}}}},
+    // No Initialize: the governor's base speed is still 0, so with the ATS switched on by key 5 (the handle at
+    // 0 equals the emergency position 0 of a library without a vehicle) the overspeed brake acts from 7 km/h.
+    {"GovernorWithoutInitializeBrakesFromSevenKmh", "Load\nKeyDown 5\nElapse 0 7 0",
+     {.brake = 0, .panel = {{0, 1}, {1, 1}}}},
+};
+
+// -------------------------------------------------------------------------------------------------- orsadafirst
+
+// The ATS switched on (key 5 at the start position, emergency), then the brake handle released.
+const std::string firstOn = start + "KeyDown 5\nSetBrake 0\n";
+std::string firstResetAt(const char* speed) {
+    return firstOn + "SetBeaconData 0 0 0\nElapse 0 " + speed + " 0\nSetBrake 9\nKeyDown 4\nSetBrake 0\nElapse 0 0 0";
+}
+
+const HostileCase firstCases[] = {
+    {"NanSpeedIsNotMoving", firstOn + "DoorClose\nElapse 0 nan 0",
+     {.brake = 0, .panel = {{6, 0}}, .sound = {{2, stop}, {3, once}}}},
+    {"InfiniteSpeedMovesAndTrips", firstOn + "DoorClose\nElapse 0 inf 0\nSetBeaconData 9 0 60\nElapse 0 inf 0",
+     {.brake = 9, .panel = {{6, 1}, {2, 1}}, .sound = {{2, once}}}},
+    {"MinusZeroIsStandstillForKeyFour", firstResetAt("-0"), {.brake = 0, .panel = {{2, 0}}}},
+    {"NanSpeedIsNotStandstill", firstResetAt("nan"), {.brake = 9, .panel = {{2, 1}}}},
+    {"SubnormalSpeedIsNotStandstill", firstResetAt("1e-45"), {.brake = 9, .panel = {{2, 1}}}},
+    // The single-precision square of the smallest speed rounds to 0, which does not exceed 0 x 2.22.
+    {"SubnormalSpeedSquaresToZero", firstOn + "Elapse 0 1e-45 0\nSetBeaconData 8 0 0\nElapse 0 0 0",
+     {.brake = 0, .panel = {{2, 0}}}},
+    {"HandlesAtTheEndsOf32Bits",
+     firstOn + "DoorClose\nKeyDown 0\nSetPower 2147483647\nSetReverser -2147483648\nElapse 0 0 0",
+     {.brake = 0, .power = int32Max, .reverser = int32Min}},
+    {"BrakeHandleInt32MinCutsPower", firstOn + "DoorClose\nKeyDown 0\nSetPower 3\nSetBrake -2147483648\nElapse 0 0 0",
+     {.brake = int32Min, .power = 0}},
+    {"ExtremeKeysAndIgnoredArgumentsChangeNothing",
+     firstOn + "KeyDown -2147483648\nKeyDown 2147483647\nKeyUp 2147483647\nHornBlow -2147483648\n"
+               "SetSignal 2147483647\nElapse 0 0 0",
+     {.brake = 0, .panel = {{0, 1}, {2, 0}, {4, 0}}, .sound = {{0, once}}}},
+    {"TypeNineValueNearInt32MaxWrapsAndTrips", firstOn + "SetBeaconData 9 0 2147483647\nElapse 0 0 0",
+     {.brake = 9, .panel = {{2, 1}}}},
+    {"BrakeNotchesInt32MaxWrapsTheEmergency", "Load\nSetVehicleSpec 2147483647 10\nInitialize 0\nElapse 0 0 0",
+     {.brake = int32Min, .panel = {{8, 1}}}},
+    {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec -1 10\nInitialize 0\nElapse 0 0 0",
+     {.brake = 0, .panel = {{8, 1}}}},
+    // With no service notch the released handle is the full service position: it acknowledges the deadman alarm
+    // at once, and the deadman brake it demands is notch 0.
+    {"BrakeNotchesZeroDeadmanBrakeIsNotchZero",
+     "Load\nSetVehicleSpec 0 10\nInitialize 0\nKeyDown 5\nSetBrake 0\nSetReverser 1\nDoorClose\nElapse 0 0 0",
+     {.brake = 0, .panel = {{1, 1}, {5, 0}}, .sound = {{0, stop}}}},
+    {"BeaconTypesBeyondAByteAreIgnored",
+     firstOn + "Elapse 0 100 0\nSetBeaconData 256 0 0\nSetBeaconData 265 0 60\nSetBeaconData -2147483648 0 0\n"
+               "Elapse 0 100 0",
+     {.brake = 0, .panel = {{2, 0}}}},
+    {"InitializeTwiceKeepsATripAndSwitchesOff",
+     firstOn + "SetBeaconData 0 0 0\nInitialize 0\nInitialize 7\nElapse 0 0 0",
+     {.brake = 9, .panel = {{0, 0}, {2, 1}, {8, 1}}, .sound = {{0, stop}}}},
+    {"ElapseBeforeAnyOtherCall", "Elapse 0 0 0",
+     {.brake = 0, .power = 0, .panel = {{0, 0}, {8, 1}}, .sound = {{0, loop}, {2, loop}, {3, once}, {9, loop}}}},
+    {"ElapseWithoutInitialize", "Load\nSetVehicleSpec 8 10\nKeyDown 5\nElapse 0 0 0",
+     {.brake = 9, .panel = {{0, 0}}}},
+};
+
+// ---------------------------------------------------------------------------------------------------------- Ats
+
+const std::string atsStart = start + "DoorClose\n";
+
+const HostileCase atsCases[] = {
+    {"NanSpeedBrakes", atsStart + "Elapse 0 nan 0", {.brake = 8, .panel = {{7, 0}, {9, 1}}}},
+    {"InfiniteSpeedBrakes", atsStart + "Elapse 0 inf 0", {.brake = 8, .panel = {{9, 1}}}},
+    {"MinusInfinityReleases", atsStart + "Elapse 0 -inf 0", {.brake = 0, .panel = {{9, 0}}}},
+    {"MinusZeroIsAtLimitZero", atsStart + "SetBeaconData 1 0 0\nElapse 0 -0 0",
+     {.brake = 9, .panel = {{0, 1}, {7, 1}, {9, 1}}}},
+    {"SubnormalSpeedIsAtLimitZero", atsStart + "SetBeaconData 1 0 0\nElapse 0 1e-45 0", {.brake = 9}},
+    {"NegativeSubnormalSpeedIsBelowLimitZero", atsStart + "SetBeaconData 1 0 0\nElapse 0 -1e-45 0",
+     {.brake = 0, .panel = {{9, 0}}}},
+    {"HandlesAtTheEndsOf32Bits",
+     atsStart + "SetPower 2147483647\nSetReverser -2147483648\nSetBrake -2147483648\nElapse 0 0 0",
+     {.brake = int32Min, .power = int32Max, .reverser = int32Min}},
+    {"PowerInt32MinAllowsTheNotchFiveSwitch", atsStart + "SetPower -2147483648\nKeyDown 5\nSetPower 4\nElapse 0 0 0",
+     {.power = 5}},
+    {"ExtremeKeysAndIgnoredArgumentsChangeNothing",
+     atsStart + "KeyDown -2147483648\nKeyDown 2147483647\nKeyUp 4\nHornBlow -2147483648\nSetSignal 2147483647\n"
+                "MasconKeyLoc -2147483648\nCabSelectSWChanged 2147483647\nElapse 0 0 0",
+     {.brake = 0, .panel = {{4, 1}, {5, 0}, {8, 0}}}},
+    {"ExtremeStartModeActsLikeAnyOther", start + "Initialize -2147483648\nElapse 0 0 0",
+     {.brake = 0, .panel = {{4, 1}, {29, 65}}}},
+    {"BrakeNotchesInt32MaxHoldsTheEmergency",
+     "Load\nSetVehicleSpec 2147483647 10\nInitialize 0\nSetBeaconData 1 0 0\nElapse 0 0 0",
+     {.brake = int32Max, .panel = {{7, 1}}}},
+    {"BrakeNotchesInt32MaxServiceIsOneBelow",
+     "Load\nSetVehicleSpec 2147483647 10\nInitialize 0\nSetBeaconData 1 1 0\nElapse 0 30 0",
+     {.brake = int32Max - 1, .panel = {{7, 0}, {9, 1}}}},
+    {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec -1 10\nInitialize 0\nSetBeaconData 1 0 0\n"
+                                               "SetBrake 3\nElapse 0 0 0",
+     {.brake = 0, .panel = {{7, 1}}}},
+    {"BrakeNotchesZeroServiceIsNotchZero", "Load\nSetVehicleSpec 0 10\nInitialize 0\nSetBeaconData 1 2 0\n"
+                                           "SetBrake 3\nElapse 0 50 0",
+     {.brake = 0, .panel = {{9, 1}}}},
+    {"BeaconTypesBeyondAByteAreIgnored",
+     atsStart + "SetBeaconData 257 0 0\nSetBeaconData -255 0 0\nSetBeaconData 2147483647 0 0\n"
+                "SetBeaconData -2147483648 0 0\nElapse 0 0 0",
+     {.brake = 0, .panel = {{0, 0}, {4, 1}}}},
+    {"TwoDigitValueInt32Min", atsStart + "SetBeaconData 4 0 -2147483648\nElapse 0 0 0",
+     {.panel = {{20, 10}, {21, -8}}}},
+    {"FourDigitNumberInt32Min", atsStart + "SetBeaconData 6 0 -2147483648\nElapse 0 0 0",
+     {.panel = {{14, -2147483}, {15, -6}, {16, -4}, {17, -8}}}},
+    {"StationCodesInt32Max", start + "SetBeaconData 3 0 2147483647\nDoorOpen\nDoorClose\nElapse 0 0 0",
+     {.panel = {{25, 47}, {26, 36}, {27, 214748}}, .sound = {{7, stop}}}},
+    {"TimedCheckOverANanDistanceHoldsTheTrain",
+     atsStart + "Elapse 0 0 1000\nSetBeaconData 0 0 2000\nElapse nan 0 1100\nSetBeaconData 0 0 0\nElapse 0 0 1200",
+     {.brake = 9, .panel = {{7, 1}}}},
+    {"TimedCheckDeadlineBeyondTheClockTrips",
+     atsStart + "Elapse 0 0 1000\nSetBeaconData 0 0 2147483647\nElapse 50 0 2000000000\nSetBeaconData 0 0 0\n"
+                "Elapse 50 90 2000000000",
+     {.brake = 8, .panel = {{9, 1}}}},
+    {"RestrictedRunningAtTheEndOfTheClockNeverEnds",
+     atsStart + "Elapse 0 0 2147483647\nKeyDown 4\nElapse 0 0 2147483647\nSetBeaconData 1 4 0\nElapse 0 16 2147483647",
+     {.brake = 9, .panel = {{5, 1}, {4, 0}}}},
+    {"PatternWithANanLocationNeverBrakes",
+     atsStart + "SetBeaconData 2 0 500\nDoorOpen\nDoorClose\nElapse 0 50 0\nSetBeaconData 7 0 0\n"
+                "Elapse nan 50 100\nElapse inf 50 200\nElapse -inf 50 300",
+     {.brake = 0}},
+    {"InitializeTwiceKeepsTheSpeedCodeLamps", atsStart + "SetBeaconData 1 0 0\nInitialize 0\nInitialize 0\n"
+                                                         "Elapse 0 0 0",
+     {.brake = 0, .panel = {{0, 1}, {4, 1}}}},
+    {"ElapseBeforeAnyOtherCall", "Elapse 0 0 0",
+     {.brake = 0, .power = 0, .reverser = 0, .panel = {{7, 1}, {9, 1}, {4, 0}}, .sound = {{0, loop}, {32, loop}}}},
+    {"ElapseWithoutInitialize", "Load\nSetVehicleSpec 8 10\nElapse 0 0 0", {.brake = 9, .panel = {{7, 1}}}},
+};
+
+class StandardHostile : public testing::TestWithParam<HostileCase> {};
+class GovernorHostile : public testing::TestWithParam<HostileCase> {};
+class FirstHostile : public testing::TestWithParam<HostileCase> {};
+class AtsHostile : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(StandardHostile, LastFrame) { runCase(PLUGIN_orsadastd, atsfuzz::orsadastdRules, GetParam()); }
+TEST_P(GovernorHostile, LastFrame) { runCase(PLUGIN_orsadagov, atsfuzz::orsadagovRules, GetParam()); }
+TEST_P(FirstHostile, LastFrame) { runCase(PLUGIN_orsadafirst, atsfuzz::orsadafirstRules, GetParam()); }
+TEST_P(AtsHostile, LastFrame) { runCase(PLUGIN_Ats, atsfuzz::atsRules, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(orsadastd, StandardHostile, testing::ValuesIn(standardCases), caseName);
+INSTANTIATE_TEST_SUITE_P(orsadagov, GovernorHostile, testing::ValuesIn(governorCases), caseName);
+INSTANTIATE_TEST_SUITE_P(orsadafirst, FirstHostile, testing::ValuesIn(firstCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Ats, AtsHostile, testing::ValuesIn(atsCases), caseName);
+
+}  // namespace
