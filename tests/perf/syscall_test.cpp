@@ -48,12 +48,15 @@ constexpr std::uint32_t thisArchitecture = AUDIT_ARCH_AARCH64;
     return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
 }
 
+constexpr int noFilterExit = 3;
+constexpr const char* noFilter = "exit code 3";
+
 // What became of a child that ran `work` under the filter.
 std::string runWithoutSystemCalls(void (*work)(const void*), const void* argument) {
     const pid_t child = fork();
     if (child < 0) return "fork failed";
     if (child == 0) {
-        if (!forbidSystemCalls()) _exit(3);
+        if (!forbidSystemCalls()) _exit(noFilterExit);
         work(argument);
         syscall(SYS_exit_group, 0);
     }
@@ -66,7 +69,9 @@ std::string runWithoutSystemCalls(void (*work)(const void*), const void* argumen
 
 // The filter works: a child that asks for its process id is killed for it, one that does nothing exits.
 TEST(SystemCallFilter, KillsOnAnySystemCall) {
-    EXPECT_EQ(runWithoutSystemCalls([](const void*) {}, nullptr), "exited");
+    const std::string idle = runWithoutSystemCalls([](const void*) {}, nullptr);
+    if (idle == noFilter) GTEST_SKIP() << "this kernel or container refuses seccomp filters";
+    EXPECT_EQ(idle, "exited");
     EXPECT_EQ(runWithoutSystemCalls([](const void*) { syscall(SYS_getpid); }, nullptr), "killed for a system call");
 }
 
@@ -88,7 +93,9 @@ TEST_P(PluginSystemCalls, NoneAcrossEveryEntryPoint) {
         const auto* args = static_cast<const StormArguments*>(raw);
         atstest::CallStorm::play(*args->api, args->frame->panel.data(), args->frame->sound.data());
     };
-    EXPECT_EQ(runWithoutSystemCalls(storm, &arguments), "exited");
+    const std::string outcome = runWithoutSystemCalls(storm, &arguments);
+    if (outcome == noFilter) GTEST_SKIP() << "this kernel or container refuses seccomp filters";
+    EXPECT_EQ(outcome, "exited");
 }
 
 }  // namespace
