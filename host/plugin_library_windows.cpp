@@ -2,6 +2,17 @@
 #include <windows.h>
 
 #include "host/plugin_library.hpp"
+#include "host/stack_check.hpp"
+
+#if defined(__i386__)
+// The host's prototypes remove exactly the argument bytes of the DLL contract (docs/dll-contract.md).
+static_assert(atshost::stack_check::argumentBytes<atshost::LoadFn>() == 0);
+static_assert(atshost::stack_check::argumentBytes<atshost::VersionFn>() == 0);
+static_assert(atshost::stack_check::argumentBytes<atshost::VehicleSpecFn>() == 20);
+static_assert(atshost::stack_check::argumentBytes<atshost::IntFn>() == 4);
+static_assert(atshost::stack_check::argumentBytes<atshost::ElapseFn>() == 52);
+static_assert(atshost::stack_check::argumentBytes<atshost::BeaconFn>() == 16);
+#endif
 
 namespace atshost {
 namespace {

@@ -69,6 +69,18 @@ constexpr std::size_t hiddenBytes() {
     return viaHiddenAddress<R>() ? 4 : 0;
 }
 
+template <class R, class... P>
+constexpr std::size_t argumentBytes(Signature<R, P...>) {
+    return hiddenBytes<R>() + (std::size_t{0} + ... + slotBytes(sizeof(P)));
+}
+
+// The bytes that a stdcall routine of pointer type Fn removes from the stack: the hidden result address for a
+// record result, then each parameter rounded up to 4 bytes, records whole.
+template <class Fn>
+constexpr std::size_t argumentBytes() {
+    return argumentBytes(decltype(signatureOf(std::declval<Fn>())){});
+}
+
 struct Outcome {
     std::uint32_t eax;
     std::int32_t imbalance;  // bytes the routine removed beyond (positive) or short of (negative) its arguments
@@ -126,8 +138,7 @@ auto checkedCall(const char* entryPoint, Fn fn, Args&&... args) {
         static_assert((std::is_trivially_copyable_v<tuple_element_t<I, Params>> && ...),
                       "checkedCall: arguments are copied bytewise onto the stack");
         constexpr std::size_t hidden = stack_check::hiddenBytes<R>();
-        constexpr std::size_t bytes =
-            hidden + (std::size_t{0} + ... + stack_check::slotBytes(sizeof(tuple_element_t<I, Params>)));
+        constexpr std::size_t bytes = stack_check::argumentBytes<Fn>();
 
         // Each argument converted to its parameter type first, so the bytes are those of the prototype.
         const std::tuple<tuple_element_t<I, Params>...> converted(std::forward<Args>(args)...);
