@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -319,5 +322,31 @@ INSTANTIATE_TEST_SUITE_P(orsadastd, StandardHostile, testing::ValuesIn(standardC
 INSTANTIATE_TEST_SUITE_P(orsadagov, GovernorHostile, testing::ValuesIn(governorCases), caseName);
 INSTANTIATE_TEST_SUITE_P(orsadafirst, FirstHostile, testing::ValuesIn(firstCases), caseName);
 INSTANTIATE_TEST_SUITE_P(Ats, AtsHostile, testing::ValuesIn(atsCases), caseName);
+
+// The fuzz targets' hand-written hostile seeds and every regression case, on fresh copies of every plug-in.
+TEST(SequenceFiles, KeepEveryInvariantOnEveryPlugin) {
+    const std::pair<const char*, const atsfuzz::Rules*> plugins[] = {
+        {PLUGIN_orsadastd, &atsfuzz::orsadastdRules},
+        {PLUGIN_orsadagov, &atsfuzz::orsadagovRules},
+        {PLUGIN_orsadafirst, &atsfuzz::orsadafirstRules},
+        {PLUGIN_Ats, &atsfuzz::atsRules},
+    };
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ATS_FUZZ_DIR)) {
+        const std::string parent = entry.path().parent_path().filename().string();
+        const bool inPlace = parent == "seeds" || entry.path().parent_path().parent_path().filename() == "regressions";
+        if (entry.path().extension() == ".calls" && inPlace) files.push_back(entry.path());
+    }
+    ASSERT_FALSE(files.empty());
+    for (const std::filesystem::path& file : files) {
+        std::ifstream in(file);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<atsfuzz::Call> calls = atsfuzz::parse(text, file.string());
+        for (const auto& [path, rules] : plugins) {
+            const std::optional<std::string> failure = atsfuzz::check(*rules, calls, atstest::freshLoader(path));
+            EXPECT_FALSE(failure.has_value()) << file << ": " << *failure;
+        }
+    }
+}
 
 }  // namespace
