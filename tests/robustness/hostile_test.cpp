@@ -121,6 +121,10 @@ const HostileCase standardCases[] = {
      {.brake = 1073741823}},
     {"BrakeNotchesInt32MaxWrapsTheEmergency", "Load\nSetVehicleSpec 2147483647 10\nInitialize 2\nElapse 0 0 0",
      {.brake = int32Min}},
+    {"BrakeNotchesInt32MinHalvesTowardZero", "Load\nSetVehicleSpec -2147483648 10\nInitialize 0\nElapse 0 0 0",
+     {.brake = -1073741824}},
+    {"BrakeNotchesInt32MinEmergencyIsOneAbove", "Load\nSetVehicleSpec -2147483648 10\nInitialize 2\nElapse 0 0 0",
+     {.brake = int32Min + 1}},
     {"BeaconTypesBeyondAByteAreIgnored",
      start + "Elapse 0 100 0\nSetBeaconData 256 0 0\nSetBeaconData -256 0 0\nSetBeaconData 265 0 60\n"
              "SetBeaconData -2147483648 0 0\nSetBeaconData 2147483647 0 0\nElapse 0 100 0",
@@ -171,6 +175,8 @@ const HostileCase governorCases[] = {
      "Load\nSetVehicleSpec 2147483647 10\nInitialize 0\nSetBeaconData 0 0 0\nElapse 0 0 0", {.brake = int32Min}},
     {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec -1 10\nInitialize 1\nElapse 0 0 0",
      {.brake = 0}},
+    {"BrakeNotchesInt32MinStartsAtIt", "Load\nSetVehicleSpec -2147483648 10\nInitialize 0\nElapse 0 0 0",
+     {.brake = int32Min}},
     {"BrakeNotchesZeroOverspeedReleases", "Load\nSetVehicleSpec 0 10\nInitialize 0\nSetBrake 1\nElapse 0 120 0",
      {.brake = 0, .panel = {{1, 1}}}},
     {"BeaconTypesBeyondAByteAreIgnored",
@@ -222,6 +228,14 @@ const HostileCase firstCases[] = {
      {.brake = int32Min, .panel = {{8, 1}}}},
     {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec -1 10\nInitialize 0\nElapse 0 0 0",
      {.brake = 0, .panel = {{8, 1}}}},
+    {"BrakeNotchesInt32MinEmergencyIsOneAbove", "Load\nSetVehicleSpec -2147483648 10\nInitialize 0\nElapse 0 0 0",
+     {.brake = int32Min + 1}},
+    {"ExtremeStartModesStartAlike", firstOn + "Initialize -2147483648\nInitialize 2147483647\nElapse 0 0 0",
+     {.brake = 9, .panel = {{0, 0}, {8, 1}}, .sound = {{0, stop}}}},
+    {"CarsInt32MaxIsALongTrain",
+     "Load\nSetVehicleSpec 8 2147483647\nInitialize 0\nKeyDown 5\nSetBrake 0\nElapse 0 11 0\nSetBeaconData 3 0 0\n"
+     "Elapse 0 0 0",
+     {.brake = 9, .panel = {{2, 1}}}},
     // With no service notch the released handle is the full service position: it acknowledges the deadman alarm
     // at once, and the deadman brake it demands is notch 0.
     {"BrakeNotchesZeroDeadmanBrakeIsNotchZero",
@@ -273,6 +287,14 @@ const HostileCase atsCases[] = {
     {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec -1 10\nInitialize 0\nSetBeaconData 1 0 0\n"
                                                "SetBrake 3\nElapse 0 0 0",
      {.brake = 0, .panel = {{7, 1}}}},
+    {"BrakeNotchesInt32MinEmergencyIsOneAbove",
+     "Load\nSetVehicleSpec -2147483648 10\nInitialize 0\nSetBeaconData 1 0 0\nElapse 0 0 0",
+     {.brake = int32Min + 1, .panel = {{7, 1}}}},
+    {"SpeedCodeSignalInt32MinDarkensTheLamps", atsStart + "SetBeaconData 1 -2147483648 0\nElapse 0 0 0",
+     {.brake = 0, .panel = {{0, 0}, {4, 0}, {5, 0}}}},
+    {"RestrictedRunningFromTimeInt32MinEndsAtTimeZero",
+     atsStart + "Elapse 0 0 -2147483648\nKeyDown 4\nElapse 0 0 0\nSetBeaconData 1 4 0\nElapse 0 0 0",
+     {.brake = 0, .panel = {{4, 1}, {5, 0}}}},
     {"BrakeNotchesZeroServiceIsNotchZero", "Load\nSetVehicleSpec 0 10\nInitialize 0\nSetBeaconData 1 2 0\n"
                                            "SetBrake 3\nElapse 0 50 0",
      {.brake = 0, .panel = {{9, 1}}}},
