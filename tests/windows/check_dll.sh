@@ -61,10 +61,11 @@ imports)
     [[ -z $bad ]] || fail "imports from DLLs that are not Windows' own: $(echo $bad)"
     ;;
 startup)
+    problems=()
     headers=$("$objdump" -p "$dll")
     tls=$(awk '$1 == "Entry" && $2 == "9" { print $3, $4; exit }' <<<"$headers")
-    [[ $tls =~ ^0+\ 0+$ ]] || fail "has a TLS directory ($tls): TLS callbacks would run at load"
-    ! "$objdump" -h "$dll" | awk '{ print $2 }' | grep -qx '\.tls' || fail "has a .tls section"
+    [[ $tls =~ ^0+\ 0+$ ]] || problems+=("has a TLS directory ($tls): TLS callbacks would run at load")
+    ! "$objdump" -h "$dll" | awk '{ print $2 }' | grep -qx '\.tls' || problems+=("has a .tls section")
     symbols=$("$nm" "$dll")
     ptr=$([[ $arch == win32 ]] && echo 4 || echo 8)
     for list in __CTOR_LIST__ __DTOR_LIST__; do
@@ -74,19 +75,25 @@ startup)
         words=$("$objdump" -s -j .text --start-address=0x$at --stop-address=$((16#$at + 2 * ptr)) "$dll" |
                 awk -v groups=$((ptr / 2)) '/^ [0-9a-f]+ / { for (i = 2; i <= 1 + groups; i++) printf "%s", $i }')
         empty=$([[ $arch == win32 ]] && echo ffffffff00000000 || echo ffffffffffffffff0000000000000000)
-        [[ $words == "$empty" ]] || fail "$list is not empty ($words): a static constructor or destructor exists"
+        [[ $words == "$empty" ]] || problems+=("$list is not empty ($words): a static constructor or destructor exists")
     done
     entry=$(awk '$1 == "AddressOfEntryPoint" { print $2 }' <<<"$headers")
     at=$(printf '%x' $((16#$(image_base) + 16#$entry)))
     name=$(awk -v a="$at" '{ x = tolower($1); sub(/^0+/, "", x) } x == a && $2 ~ /^[Tt]$/ && $3 != ".text" { print $3; exit }' \
            <<<"$symbols")
-    [[ $name == "${prefix}pluginLibraryEntry" ]] || fail "entry routine is '$name', not ${prefix}pluginLibraryEntry"
-    # Its whole body up to the return: put 1 (TRUE) into EAX.
-    body=$("$objdump" -d --no-show-raw-insn --start-address=0x$at --stop-address=$((16#$at + 16)) "$dll" |
-           awk -F'\t' 'NF >= 2 && $1 ~ /^ *[0-9a-f]+:$/ { print $2; if ($2 ~ /^ret/) exit }' | sed 's/ *$//')
-    want=$([[ $arch == win32 ]] && printf 'mov    $0x1,%%eax\nret    $0xc' || printf 'mov    $0x1,%%eax\nret')
-    [[ $body == "$want" ]] || fail "entry routine does more than report success:
-$body"
+    if [[ $name != "${prefix}pluginLibraryEntry" ]]; then
+        problems+=("entry routine is '$name', not ${prefix}pluginLibraryEntry")
+    else
+        # Its whole body up to the return: put 1 (TRUE) into EAX.
+        body=$("$objdump" -d --no-show-raw-insn --start-address=0x$at --stop-address=$((16#$at + 16)) "$dll" |
+               awk -F'\t' 'NF >= 2 && $1 ~ /^ *[0-9a-f]+:$/ { print $2; if ($2 ~ /^ret/) exit }' | sed 's/ *$//')
+        want=$([[ $arch == win32 ]] && printf 'mov    $0x1,%%eax\nret    $0xc' || printf 'mov    $0x1,%%eax\nret')
+        [[ $body == "$want" ]] || problems+=("entry routine does more than report success: $(echo $body)")
+    fi
+    if [[ ${#problems[@]} -gt 0 ]]; then
+        printf '%s\n' "${problems[@]}" >&2
+        fail "loading it runs more than an entry routine that reports success"
+    fi
     ;;
 retbytes)
     [[ $arch == win32 && $# -eq 4 ]] || die "usage: check_dll.sh retbytes win32 DLL TABLE"

@@ -5,6 +5,10 @@
 //   FAULT_CDECL_ELAPSE     Elapse in the C convention: the caller is left to remove the arguments
 //   FAULT_POINTER_BEACON   SetBeaconData takes the record's address instead of the record (removes 4, not 16)
 //   FAULT_SHORT_ELAPSE     Elapse takes the vehicle state by address (removes 16, not 52)
+// Two more break the rules of the DLL itself rather than the convention, for the static checks:
+//   FAULT_X87              Elapse computes with the speed; the DLL is built with x87 arithmetic (-mfpmath=387)
+//   FAULT_STARTUP          a static object with a constructor; the DLL is linked the ordinary way, with the C
+//                          run-time start-up (TLS directory, constructor list, DllMainCRTStartup)
 #include <cstdint>
 
 #include "interface/ats_records.hpp"
@@ -39,8 +43,23 @@ ATS_HANDLES Elapse(ATS_VEHICLESTATE, std::int32_t*, std::int32_t*) ATS_SYMBOL(El
 ATS_HANDLES Elapse(ATS_VEHICLESTATE, std::int32_t*, std::int32_t*) { return {}; }
 #elif defined(FAULT_SHORT_ELAPSE)
 ATS_ENTRY_POINT(ATS_HANDLES, Elapse, (const ATS_VEHICLESTATE*, std::int32_t*, std::int32_t*)) { return {}; }
+#elif defined(FAULT_X87)
+ATS_ENTRY_POINT(ATS_HANDLES, Elapse, (ATS_VEHICLESTATE state, std::int32_t* panel, std::int32_t*)) {
+    panel[0] = state.speed * state.speed > 100.0f ? 1 : 0;
+    return {};
+}
 #else
 ATS_ENTRY_POINT(ATS_HANDLES, Elapse, (ATS_VEHICLESTATE, std::int32_t*, std::int32_t*)) { return {}; }
 #endif
 
 }  // extern "C"
+
+#if defined(FAULT_STARTUP)
+namespace {
+struct Counter {
+    Counter() { constructed = 1; }
+    static inline volatile int constructed = 0;
+};
+Counter counter;
+}  // namespace
+#endif
