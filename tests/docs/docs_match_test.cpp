@@ -74,13 +74,25 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Docs, PluginPage, testing::ValuesIn(documented()),
                          [](const auto& info) { return info.param.name; });
 
-// The parts every plug-in page has, so that a vehicle author finds the same things in the same places.
-TEST_P(PluginPage, HasEveryPart) {
+// The parts every plug-in page has, in the same order, so that a vehicle author finds the same things in the same
+// places on every page.
+TEST_P(PluginPage, HasEveryPartInOrder) {
     const Page p = page();
-    for (const char* prefix : {"Start modes", "Keys", "Panel slots", "Sound slots", "Beacons", "Choices"}) {
-        const bool found = std::any_of(p.headings.begin(), p.headings.end(),
-                                       [&](const std::string& h) { return h.rfind(prefix, 0) == 0; });
-        EXPECT_TRUE(found) << p.path << ":1: no section whose heading starts with \"" << prefix << "\"";
+    std::ptrdiff_t previous = -1;
+    const char* previousPart = "the start";
+    for (const char* part : {"Start modes", "Keys", "What a frame returns", "Panel slots", "Sound slots", "Beacons",
+                             "Choices"}) {
+        const auto it = std::find_if(p.headings.begin(), p.headings.end(),
+                                     [&](const std::string& h) { return h.rfind(part, 0) == 0; });
+        if (it == p.headings.end()) {
+            ADD_FAILURE() << p.path << ":1: no section whose heading starts with \"" << part << "\"";
+            continue;
+        }
+        const std::ptrdiff_t at = it - p.headings.begin();
+        EXPECT_GT(at, previous) << p.path << ": the section \"" << *it << "\" comes before \"" << previousPart
+                                << "\"; the parts go in the order of docs/README.md";
+        previous = at;
+        previousPart = part;
     }
     for (const auto& [kind, table] : p.tables)
         EXPECT_FALSE(table.numbers().empty())
