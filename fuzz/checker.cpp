@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "interface/arithmetic.hpp"
 #include "interface/sound.hpp"
 #include "interface/version.hpp"
 
@@ -78,11 +79,13 @@ std::optional<std::string> checkFrame(const Rules& rules, const Failure& fail, c
     bool allowed = brake == model.driverBrake || brake == model.emergencyNotch;
     if (rules.service == ServiceBrake::BrakeNotches) allowed = allowed || brake == model.brakeNotches;
     if (rules.service == ServiceBrake::BelowEmergency) {
-        allowed = allowed || brake == static_cast<std::int32_t>(static_cast<std::uint32_t>(model.emergencyNotch) - 1u);
+        allowed = allowed || brake == ats::wrappingSub(model.emergencyNotch, 1);
     }
     if (!allowed) {
-        return fail.at(frame.call, fmt::format("brake {} is none of driver {}, service {}, emergency {}", brake,
-                                               model.driverBrake, model.brakeNotches, model.emergencyNotch));
+        return fail.at(frame.call, fmt::format("brake {} is none of driver {}, emergency {}{}", brake,
+                                               model.driverBrake, model.emergencyNotch,
+                                               rules.service == ServiceBrake::None ? " (no service brake of its own)"
+                                                                                   : " or the full service brake"));
     }
     if (frame.handles.constantSpeed != 0) {
         return fail.at(frame.call, fmt::format("constantSpeed {}", frame.handles.constantSpeed));
