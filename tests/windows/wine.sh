@@ -21,9 +21,11 @@ init)
         [[ -f $WINEPREFIX/system.reg ]] || { echo "wine.sh: wineboot made no prefix in $WINEPREFIX" >&2; exit 1; }
         printf '%s' "$version" >"$stamp"
     fi
-    # One wineserver for the whole run (a program then starts in a tenth of a second instead of a second); it ends
-    # 30 seconds after its last program, should the stop step never run.
+    # One wineserver for the whole run (a program then starts in a tenth of a second instead of a second). It ends
+    # 30 seconds after its last program, should the stop step never run; that wait only starts once a program has
+    # come and gone, so one trivial program runs here (and starts Wine's own services for the tests).
     wineserver -p30 </dev/null >/dev/null 2>&1
+    wine cmd.exe /c exit </dev/null >/dev/null 2>&1
     ;;
 stop)
     [[ -d $WINEPREFIX ]] && { wineserver --kill; wineserver --wait; } 2>/dev/null || true
