@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -91,9 +92,12 @@ const char* const run =
     "Elapse 0 60 50\nElapse 0 0 100\n";
 
 struct FaultCase {
+    const char* name;
     Fault fault;
     const char* found;  // part of the message the checker gives
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class CheckerFinds : public testing::TestWithParam<FaultCase> {
 protected:
@@ -110,15 +114,17 @@ TEST_P(CheckerFinds, ThePlantedFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CheckerFinds,
-    testing::Values(FaultCase{Fault::WritesOutsideItsSlots, "panel slot 40 was written"},
-                    FaultCase{Fault::LeavesASlot, "panel slot 3 was not written"},
-                    FaultCase{Fault::WritesNoSoundCommand, "not a sound command"},
-                    FaultCase{Fault::ReturnsAnUnknownBrake, "brake 8 is none of driver 3"},
-                    FaultCase{Fault::SetsConstantSpeed, "constantSpeed 1"},
-                    FaultCase{Fault::ReadsAnUnreadField, "played again, power"},
-                    FaultCase{Fault::ReadsTheArrays, "played again, panel slot 1"},
-                    FaultCase{Fault::KeepsStateOutsideTheRecord, "played again, panel slot 2"},
-                    FaultCase{Fault::AnswersAnotherVersion, "version 131073"}));
+    testing::Values(FaultCase{"WritesOutsideItsSlots", Fault::WritesOutsideItsSlots, "panel slot 40 was written"},
+                    FaultCase{"LeavesASlot", Fault::LeavesASlot, "panel slot 3 was not written"},
+                    FaultCase{"WritesNoSoundCommand", Fault::WritesNoSoundCommand, "not a sound command"},
+                    FaultCase{"ReturnsAnUnknownBrake", Fault::ReturnsAnUnknownBrake, "brake 8 is none of driver 3"},
+                    FaultCase{"SetsConstantSpeed", Fault::SetsConstantSpeed, "constantSpeed 1"},
+                    FaultCase{"ReadsAnUnreadField", Fault::ReadsAnUnreadField, "played again, power"},
+                    FaultCase{"ReadsTheArrays", Fault::ReadsTheArrays, "played again, panel slot 1"},
+                    FaultCase{"KeepsStateOutsideTheRecord", Fault::KeepsStateOutsideTheRecord,
+                              "played again, panel slot 2"},
+                    FaultCase{"AnswersAnotherVersion", Fault::AnswersAnotherVersion, "version 131073"}),
+    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST(Checker, PassesTheFaultFreeFake) {
     framesSinceStart = 0;
