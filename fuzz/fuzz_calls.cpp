@@ -22,7 +22,7 @@ namespace {
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(fmt::format("{}:0: cannot read the file", path));
+    if (!in) throw std::runtime_error(fmt::format("{}: cannot read the file", path));
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -32,11 +32,11 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw std::runtime_error(fmt::format("{}:0: cannot write the file", path));
+        if (!out) throw std::runtime_error(fmt::format("{}: cannot write the file", path));
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
-        throw std::runtime_error(fmt::format("{}:0: cannot write the file", path));
+        throw std::runtime_error(fmt::format("{}: cannot write the file", path));
     }
 }
 
