@@ -1,14 +1,15 @@
 # Shared compile options and the one way a plug-in is built.
 
 # Options every plug-in is compiled with: strict warnings, no exceptions or RTTI, everything hidden but the entry
-# points, and exact IEEE single and double precision (SSE2, no x87 excess precision, no contraction into FMA).
+# points, and exact IEEE single and double precision (SSE2, no x87 excess precision, no contraction into FMA; no
+# errno, so a square root is the SSE2 instruction and never a call into the run-time library).
 add_library(ats_plugin_options INTERFACE)
 target_compile_features(ats_plugin_options INTERFACE cxx_std_20)
 target_include_directories(ats_plugin_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(ats_plugin_options INTERFACE
     -Wall -Wextra -Werror -Wconversion -Wsign-conversion
     -fno-exceptions -fno-rtti -fvisibility=hidden -fvisibility-inlines-hidden
-    -ffp-contract=off -fno-fast-math)
+    -ffp-contract=off -fno-fast-math -fno-math-errno)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|i[3-6]86)$")
     target_compile_options(ats_plugin_options INTERFACE -msse2 -mfpmath=sse)
 endif()

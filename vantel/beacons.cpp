@@ -26,11 +26,17 @@ inline constexpr std::array<SpeedCode, 5> speedCodes{{
     {117, panel::speedCodeLamp117},
 }};
 
-// Rounds to the nearest integer, halves to even, whatever rounding mode the host left set. |x| < 2^31 here.
-double roundHalfToEven(double x) noexcept {
-    const double fraction = x - std::trunc(x);  // exact
-    if (std::fabs(fraction) != 0.5) return std::round(x);
-    return 2.0 * std::round(x / 2.0);
+// Rounds to the nearest integer, halves to even, whatever rounding mode the host left set and without the run-time
+// library (whose 32-bit rounding routines use the x87 unit). The caller keeps x within [-2^31 - 0.5, 2^31 - 0.5): its
+// integer part then fits 32 bits, so the conversion is defined, truncates toward zero and is one SSE2 instruction,
+// the fraction is exact, and the step to the neighbour never leaves the 32-bit range.
+std::int32_t roundHalfToEven(double x) noexcept {
+    const auto whole = static_cast<std::int32_t>(x);
+    const double fraction = x - static_cast<double>(whole);  // same sign as x, |fraction| < 1
+    const bool odd = (whole & 1) != 0;
+    if (fraction > 0.5 || (fraction == 0.5 && odd)) return whole + 1;
+    if (fraction < -0.5 || (fraction == -0.5 && odd)) return whole - 1;
+    return whole;
 }
 
 // Pairs are recognised by alternation: with no check pending the beacon starts one, otherwise it ends it.
@@ -88,7 +94,7 @@ std::int32_t timedCheckLimit(double distance) noexcept {
     if (std::isnan(speed)) return 0;
     if (speed >= 2147483647.5) return INT32_MAX;  // would round to 2^31
     if (speed < -2147483648.5) return INT32_MIN;
-    return static_cast<std::int32_t>(roundHalfToEven(speed));
+    return roundHalfToEven(speed);
 }
 
 void showTwoDigits(AtsState& s) noexcept {
