@@ -48,6 +48,7 @@ DriveOutcome driveOnce(const Drive& drive, const std::string& pluginPath, const 
     const auto started = std::chrono::steady_clock::now();
     DriveOutcome outcome;
     outcome.summary = runDrive(drive, plugin, trace ? &*trace : nullptr, plot ? &*plot : nullptr);
+    plugin.dispose();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     if (timing) {
         fmt::print(err, "{} frames in {:.3f} s: {:.0f} frames/s\n", outcome.summary.frames, took.count(),

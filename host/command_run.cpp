@@ -24,6 +24,7 @@ int runCommand(const RunOptions& options, std::FILE* out, std::FILE* err) {
             trace.emplace(*traceFile);
         }
         const ScriptResult result = runCallScript(script, plugin, trace ? &*trace : nullptr);
+        plugin.dispose();
         if (trace) {
             trace->finish();
             traceFile->commit();

@@ -25,7 +25,18 @@ PluginSession::PluginSession(const std::string& path) : library_(path), api_(lib
     }
 }
 
-PluginSession::~PluginSession() { checkedCall("Dispose", api_.Dispose); }
+void PluginSession::dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    checkedCall("Dispose", api_.Dispose);
+}
+
+PluginSession::~PluginSession() {
+    try {
+        dispose();
+    } catch (...) {
+    }
+}
 
 void PluginSession::event(const Call& call) {
     switch (call.entry) {

@@ -21,7 +21,10 @@ class PluginSession {
 public:
     // Loads and binds the library, calls Load and checks GetPluginVersion. Throws LoadError.
     explicit PluginSession(const std::string& path);
-    // Calls Dispose.
+    // Calls Dispose, once; a plug-in that breaks the calling convention there is reported like any other call.
+    void dispose();
+    // Calls Dispose if dispose() was not called (a run cut short by an error); a failure there is not reported,
+    // since the error that cut the run short is the one to report.
     ~PluginSession();
     PluginSession(const PluginSession&) = delete;
     PluginSession& operator=(const PluginSession&) = delete;
@@ -65,6 +68,7 @@ private:
     IntFn cabSelectSWChanged_ = nullptr;
     ATS_HANDLES handles_{};
     std::int32_t version_ = 0;
+    bool disposed_ = false;
     alignas(64) std::array<std::int32_t, slotCount> panel_{};
     alignas(64) std::array<std::int32_t, slotCount> sound_{};
 };

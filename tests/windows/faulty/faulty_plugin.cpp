@@ -5,6 +5,7 @@
 //   FAULT_CDECL_ELAPSE     Elapse in the C convention: the caller is left to remove the arguments
 //   FAULT_POINTER_BEACON   SetBeaconData takes the record's address instead of the record (removes 4, not 16)
 //   FAULT_SHORT_ELAPSE     Elapse takes the vehicle state by address (removes 16, not 52)
+//   FAULT_ARGUMENT_DISPOSE Dispose takes an argument (removes 4, not 0): the last call of a run, after the output
 // Two more break the rules of the DLL itself rather than the convention, for the static checks:
 //   FAULT_X87              Elapse computes with the speed; the DLL is built with x87 arithmetic (-mfpmath=387)
 //   FAULT_STARTUP          a static object with a constructor; the DLL is linked the ordinary way, with the C
@@ -18,7 +19,11 @@
 extern "C" {
 
 ATS_ENTRY_POINT(void, Load, ()) {}
+#if defined(FAULT_ARGUMENT_DISPOSE)
+ATS_ENTRY_POINT(void, Dispose, (std::int32_t)) {}
+#else
 ATS_ENTRY_POINT(void, Dispose, ()) {}
+#endif
 ATS_ENTRY_POINT(std::int32_t, GetPluginVersion, ()) { return ats::PluginVersion; }
 ATS_ENTRY_POINT(void, SetVehicleSpec, (ATS_VEHICLESPEC)) {}
 ATS_ENTRY_POINT(void, Initialize, (std::int32_t)) {}
