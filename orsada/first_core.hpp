@@ -178,18 +178,7 @@ struct FirstCore : ats::IgnoredCalls {
 
     // The shared beacon check in single precision; it acts whether or not the ATS is on.
     void setBeaconData(const ATS_BEACONDATA& beacon) noexcept {
-        switch (checkBeacon(beacon.type, beacon.signal, beacon.value, currentSpeed, cars,
-                            ArithmeticMode::SinglePrecision)) {
-            case BeaconVerdict::TripWithBell:
-                bellSound = ats::SoundLoop;
-                atsTripped = true;
-                break;
-            case BeaconVerdict::Trip:
-                atsTripped = true;
-                break;
-            case BeaconVerdict::NoTrip:
-                break;
-        }
+        checkBeaconOn(*this, beacon, ArithmeticMode::SinglePrecision);
     }
 
 private:

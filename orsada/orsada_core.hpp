@@ -189,18 +189,7 @@ struct OrsadaCore : ats::IgnoredCalls {
     void doorClose() noexcept { doorsClosed = true; }
 
     void setBeaconData(const ATS_BEACONDATA& beacon) noexcept {
-        switch (checkBeacon(beacon.type, beacon.signal, beacon.value, currentSpeed, cars,
-                            ArithmeticMode::ExactSquare)) {
-            case BeaconVerdict::TripWithBell:
-                bellSound = ats::SoundLoop;
-                atsTripped = true;
-                break;
-            case BeaconVerdict::Trip:
-                atsTripped = true;
-                break;
-            case BeaconVerdict::NoTrip:
-                break;
-        }
+        checkBeaconOn(*this, beacon, ArithmeticMode::ExactSquare);
     }
 
 private:
