@@ -15,7 +15,8 @@ inline constexpr std::int32_t atsOffStart = 2;
 inline bool emergency(std::int32_t mode) { return mode == emergencyStart || mode == atsOffStart; }
 }  // namespace orsadaStart
 
-inline std::int32_t orsadaEmergency(std::int32_t brakeNotches) { return ats::wrappingAdd(brakeNotches, 1); }
+// The emergency position is held at INT32_MAX rather than wrapped (docs/robustness.md).
+inline std::int32_t orsadaEmergency(std::int32_t brakeNotches) { return ats::saturatingAdd(brakeNotches, 1); }
 
 inline const Rules orsadastdRules{
     .name = "orsadastd",

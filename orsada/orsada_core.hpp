@@ -86,7 +86,8 @@ struct OrsadaCore : ats::IgnoredCalls {
 
     void setVehicleSpec(const ATS_VEHICLESPEC& spec) noexcept {
         brakeNotches = spec.brakeNotches;
-        emergencyNotch = ats::wrappingAdd(spec.brakeNotches, 1);
+        // Held at INT32_MAX rather than wrapped: the emergency position must never come back as a negative notch.
+        emergencyNotch = ats::saturatingAdd(spec.brakeNotches, 1);
         cars = spec.cars;
     }
 

@@ -82,7 +82,8 @@ TEST_P(OrsadaAbi, FieldsThatNoPlugInReadsChangeNoOutput) {
 TEST_P(OrsadaAbi, EmergencyBrakeIsBrakeNotchesPlusOne) {
     for (std::int32_t notches : {8, 0, -1, INT32_MAX}) {
         OrsadaCab cab(GetParam(), notches, 1);
-        const std::int32_t emergency = notches == INT32_MAX ? INT32_MIN : notches + 1;
+        // Held at INT32_MAX: a wrapped sum would be a negative notch that no host reads as braking.
+        const std::int32_t emergency = notches == INT32_MAX ? INT32_MAX : notches + 1;
         EXPECT_EQ(cab.frame().handles.brake, emergency) << notches << " notches";
     }
 }

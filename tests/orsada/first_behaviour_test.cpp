@@ -613,11 +613,12 @@ TEST_P(First, ALaterVehicleSpecIsUsedByTheNextFrame) {
     EXPECT_EQ(c.frame().handles.brake, 5);
 }
 
-TEST(FirstEmergencyNotch, IsBrakeNotchesPlusOneWrappingAtTheEdge) {
+TEST(FirstEmergencyNotch, IsBrakeNotchesPlusOneHeldAtInt32Max) {
     for (std::int32_t notches : {8, 0, -1, std::numeric_limits<std::int32_t>::max()}) {
         FirstCab c(Backend::Core, notches);
+        // A wrapped sum would be a negative notch that no host reads as braking.
         const std::int32_t emergency =
-            notches == std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::min() : notches + 1;
+            notches == std::numeric_limits<std::int32_t>::max() ? notches : notches + 1;
         EXPECT_EQ(c.frame().handles.brake, emergency) << notches << " notches";
     }
 }
