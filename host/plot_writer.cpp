@@ -41,8 +41,7 @@ double tickStep(double span, int count) {
 }  // namespace
 
 PlotRecorder::PlotRecorder(const Drive& drive, std::string title)
-    : drive_(drive), title_(std::move(title)), dx_((drive.length - drive.startLocation) / 4000.0),
-      maxX_(drive.length) {
+    : drive_(drive), title_(std::move(title)), dx_((drive.length - drive.startLocation) / 4000.0) {
     points_.reserve(capacity);
     trips_.reserve(maxTripMarkers);
 }

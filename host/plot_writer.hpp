@@ -45,7 +45,6 @@ private:
     bool haveLast_ = false;
     double dx_;
     double dv_ = 0.5;
-    double maxX_;
 };
 
 }  // namespace atshost

@@ -33,7 +33,7 @@ constexpr auto Trip = BeaconVerdict::Trip;
 constexpr auto Bell = BeaconVerdict::TripWithBell;
 
 // Rows that hold in both arithmetic modes.
-constexpr Case commonCases[] = {
+const Case commonCases[] = {
     {"type 0 stop aspect value 0 at standstill", 0, 0, 0, 0.0f, 10, Bell},
     {"type 0 stop aspect value 0 running backwards", 0, 0, 0, -30.0f, 10, Bell},
     {"type 0 stop aspect value 0 with a NaN speed", 0, 0, 0, nan, 10, Bell},
