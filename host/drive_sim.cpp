@@ -12,6 +12,9 @@
 namespace atshost {
 namespace {
 
+// Seconds without ATS braking after which the next ATS brake counts as a new trip.
+constexpr double tripGap = 2.0;
+
 // The host's calls into the plug-in during a drive. Remembers the driver's handle positions and, when tracing,
 // lists the calls of the frame in script syntax.
 class Cab {
@@ -332,6 +335,7 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
     double v = 0.0;
     bool atsBrake = false;
     double atsBrakeSince = -1.0;
+    double lastAtsBrakeAt = -tripGap;  // time of the latest frame the ATS braked in
     double atsBrakeSpeed = 0.0;
     ATS_VEHICLESTATE state{};
     for (std::size_t n = 0;; ++n) {
@@ -356,11 +360,16 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
         if (braking) {
             summary.atsBrakeTime += drive.step;
             if (!atsBrake) {
-                summary.trips += 1;
+                // Brake pulses on a limit and the driver's handle catching up with the ATS brake and letting go
+                // again are one intervention: a trip is counted when the ATS brakes after a quiet tripGap.
+                if (t - lastAtsBrakeAt > tripGap) {
+                    summary.trips += 1;
+                    if (plot != nullptr) plot->trip(x, v);
+                }
                 atsBrakeSince = t;
                 atsBrakeSpeed = v < 0.0 ? -v : v;
-                if (plot != nullptr) plot->trip(x, v);
             }
+            lastAtsBrakeAt = t;
         }
         atsBrake = braking;
         const double speed = v < 0.0 ? -v : v;
