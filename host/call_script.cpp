@@ -38,7 +38,7 @@ CallScript parseCallScript(const InputFile& file) {
             } else {
                 step.call = parseCall(line.words, 0, context);
                 const Entry entry = step.call.entry;
-                // The host's calling order: the specification before the first run, a run before its frames.
+                // The host's calling order: SetVehicleSpec before the first run, a run before its frames.
                 if (entry == Entry::SetVehicleSpec) {
                     specGiven = true;
                 } else if (entry == Entry::Initialize) {

@@ -19,6 +19,7 @@
 #include "interface/entry_points.hpp"
 #include "interface/sound.hpp"
 #include "orsada/beacon_check.hpp"
+#include "orsada/vocabulary.hpp"
 
 namespace orsada::first {
 
@@ -43,17 +44,6 @@ inline constexpr int movingOn = 2;
 inline constexpr int movingOff = 3;
 inline constexpr int power = 9;
 }  // namespace sound
-
-// Key numbers this core acts on; every other number is ignored.
-namespace key {
-inline constexpr std::int32_t deadmanGrip = 0;
-inline constexpr std::int32_t bellStop = 3;
-inline constexpr std::int32_t reset = 4;
-inline constexpr std::int32_t atsSwitchOn = 5;
-inline constexpr std::int32_t atsSwitchOff = 6;
-}  // namespace key
-
-inline constexpr float movingThreshold = 5.0f;  // km/h; strictly above counts as moving
 
 }  // namespace orsada::first
 
@@ -139,13 +129,13 @@ struct FirstCore : ats::IgnoredCalls {
 
     void keyDown(std::int32_t k) noexcept {
         switch (k) {
-            case first::key::deadmanGrip:
+            case key::deadmanGrip:
                 deadmanHeld = true;
                 break;
-            case first::key::bellStop:
+            case key::bellStop:
                 if (!deadmanAlarm) bellSound = ats::SoundStop;
                 break;
-            case first::key::reset:
+            case key::reset:
                 // Exact standstill (either sign of zero; a NaN is not standstill) with the handle at emergency.
                 if (currentSpeed == 0.0f && driverBrake == emergencyNotch) {
                     deadmanAlarm = false;
@@ -153,13 +143,13 @@ struct FirstCore : ats::IgnoredCalls {
                     atsTripped = false;
                 }
                 break;
-            case first::key::atsSwitchOn:
+            case key::atsSwitchOn:
                 if (driverBrake == emergencyNotch) {
                     atsOn = true;
                     bellSound = ats::SoundOnce;
                 }
                 break;
-            case first::key::atsSwitchOff:
+            case key::atsSwitchOff:
                 if (driverBrake == emergencyNotch) {
                     atsOn = false;
                     bellSound = ats::SoundStop;
@@ -171,7 +161,7 @@ struct FirstCore : ats::IgnoredCalls {
     }
 
     void keyUp(std::int32_t k) noexcept {
-        if (k == first::key::deadmanGrip) deadmanHeld = false;
+        if (k == key::deadmanGrip) deadmanHeld = false;
     }
 
     void doorOpen() noexcept { doorsClosed = false; }
@@ -194,7 +184,7 @@ private:
 
     // Each sound of the pair is set by its own side and keeps its command while the other side holds.
     void updateMovingIndicator(float speed) noexcept {
-        if (doorsClosed && speed > first::movingThreshold) {
+        if (doorsClosed && speed > movingThreshold) {
             movingIndicator = 1;
             movingOnSound = ats::SoundOnce;
         } else {

@@ -9,6 +9,7 @@
 #include "interface/entry_points.hpp"
 #include "interface/sound.hpp"
 #include "orsada/beacon_check.hpp"
+#include "orsada/vocabulary.hpp"
 
 namespace orsada {
 
@@ -32,18 +33,6 @@ inline constexpr int bell = 0;
 inline constexpr int alwaysLooping = 1;
 }  // namespace sound
 
-// Key numbers this core acts on.
-namespace key {
-inline constexpr std::int32_t deadmanGrip = 0;
-inline constexpr std::int32_t tripReset = 1;
-inline constexpr std::int32_t bellStop = 3;
-inline constexpr std::int32_t reset = 4;
-inline constexpr std::int32_t atsSwitchOn = 5;
-inline constexpr std::int32_t atsSwitchOff = 6;
-inline constexpr std::int32_t notchSwitchOn = 8;
-inline constexpr std::int32_t notchSwitchOff = 9;
-}  // namespace key
-
 // Start modes of Initialize; any other value starts like normalStart.
 namespace startMode {
 inline constexpr std::int32_t normalStart = 0;
@@ -51,7 +40,6 @@ inline constexpr std::int32_t emergencyStart = 1;
 inline constexpr std::int32_t atsOffStart = 2;
 }  // namespace startMode
 
-inline constexpr float movingThreshold = 5.0f;          // km/h, strictly above counts as moving
 inline constexpr std::int32_t governorBaseSpeed = 110;  // km/h, set by every Initialize
 inline constexpr std::int32_t overspeedMargin = 7;      // overspeed brake from governorSpeed + 7 = 117 km/h
 inline constexpr float cutOffSetSpeed = 109.0f;         // |speed| truncated above 108 sets the power cut-off

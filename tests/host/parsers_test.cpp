@@ -69,7 +69,7 @@ TEST(Calls, BareAndNamedArgumentsAreTheSame) {
     EXPECT_THROW(parseLine("DoorOpen now", context), atshost::ParseFailure);
 }
 
-TEST(Calls, EmergencyAndServiceFollowTheLatestSpecification) {
+TEST(Calls, EmergencyAndServiceFollowTheLatestVehicleSpec) {
     CallContext context;
     EXPECT_THROW(parseLine("SetBrake emergency", context), atshost::ParseFailure);
     parseLine("SetVehicleSpec brakeNotches=8 cars=10", context);
