@@ -10,6 +10,7 @@
 #endif
 
 #include "host/bundled_drives.hpp"
+#include "host/command_errors.hpp"
 #include "host/commands.hpp"
 #include "host/drive.hpp"
 #include "host/drive_sim.hpp"
@@ -88,7 +89,7 @@ constexpr const char* pluginSuffix = ".so";
 }  // namespace
 
 int driveCommand(const DriveOptions& options, std::FILE* out, std::FILE* err) {
-    try {
+    return exitCodeOf(err, [&] {
         Drive drive = parseDrive(readInputFile(options.drive));
         if (options.step != 0.0) {
             if (!(options.step >= 0.0001 && options.step <= 1.0)) {
@@ -100,16 +101,11 @@ int driveCommand(const DriveOptions& options, std::FILE* out, std::FILE* err) {
         fmt::print(out, "{}", formatSummary(outcome.summary));
         for (const auto& failure : outcome.failures) fmt::print(err, "{}\n", failure);
         return outcome.failures.empty() ? 0 : 1;
-    } catch (const InputError& e) {
-        fmt::print(err, "{}\n", e.what());
-    } catch (const LoadError& e) {
-        fmt::print(err, "{}\n", e.what());
-    }
-    return 2;
+    });
 }
 
 int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, std::FILE* err) {
-    try {
+    return exitCodeOf(err, [&] {
         const fs::path pluginDir = options.plugins.empty() ? executableDir(argv0) : fs::path(options.plugins);
         const fs::path outDir(options.out);
         // Every bundled drive is read before anything runs.
@@ -150,12 +146,7 @@ int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, s
         }
         if (ran == 0) throw InputError(fmt::format("{}: no plug-in of the demo is there", pluginDir.string()));
         return failed == 0 ? 0 : 1;
-    } catch (const InputError& e) {
-        fmt::print(err, "{}\n", e.what());
-    } catch (const LoadError& e) {
-        fmt::print(err, "{}\n", e.what());
-    }
-    return 2;
+    });
 }
 
 }  // namespace atshost

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "host/call_script.hpp"
+#include "host/command_errors.hpp"
 #include "host/commands.hpp"
 #include "host/output_file.hpp"
 #include "host/plugin_session.hpp"
@@ -13,7 +14,7 @@
 namespace atshost {
 
 int runCommand(const RunOptions& options, std::FILE* out, std::FILE* err) {
-    try {
+    return exitCodeOf(err, [&] {
         // Everything is read and checked before the plug-in is loaded.
         const CallScript script = parseCallScript(readInputFile(options.script));
         PluginSession plugin(options.plugin);
@@ -33,12 +34,7 @@ int runCommand(const RunOptions& options, std::FILE* out, std::FILE* err) {
         if (!result.failures.empty()) return 1;
         fmt::print(out, "{}: {} frames, every expectation held\n", script.path, result.frames);
         return 0;
-    } catch (const InputError& e) {
-        fmt::print(err, "{}\n", e.what());
-    } catch (const LoadError& e) {
-        fmt::print(err, "{}\n", e.what());
-    }
-    return 2;
+    });
 }
 
 }  // namespace atshost

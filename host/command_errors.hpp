@@ -1,0 +1,27 @@
+// How a command of atshost ends on bad input.
+#pragma once
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "host/plugin_library.hpp"
+#include "host/text_input.hpp"
+
+namespace atshost {
+
+// Runs the body of a command and returns its exit code. Bad input (InputError) and a plug-in that cannot be used
+// (LoadError) end the command with their one line on `err` and exit code 2.
+template <class Body>
+int exitCodeOf(std::FILE* err, Body&& body) {
+    try {
+        return body();
+    } catch (const InputError& e) {
+        fmt::print(err, "{}\n", e.what());
+    } catch (const LoadError& e) {
+        fmt::print(err, "{}\n", e.what());
+    }
+    return 2;
+}
+
+}  // namespace atshost
