@@ -376,18 +376,10 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
         if (speed > summary.topSpeed) summary.topSpeed = speed;
         if (trace != nullptr) {
             TraceRow row;
-            row.time = state.time;
-            row.location = x;
-            row.speed = state.speed;
             row.driverBrake = cab.brake;
             row.driverPower = cab.power;
             row.driverReverser = cab.reverser;
-            row.handles = handles;
-            row.panel = plugin.panel();
-            row.sound = plugin.sound();
-            row.events = events;
-            trace->row(row);
-            events.clear();
+            trace->frame(row, state, plugin, events);
         }
         if (plot != nullptr) plot->frame(x, v, handles, atsBrake, plugin.panel());
 

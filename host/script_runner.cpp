@@ -39,19 +39,9 @@ ScriptResult runCallScript(const CallScript& script, PluginSession& plugin, Trac
                 state.time = static_cast<std::int32_t>(call.state.time + elapsed);
                 state.location = startLocation + static_cast<double>(state.speed) * static_cast<double>(elapsed) / 3600.0;
             }
-            const ATS_HANDLES& handles = plugin.elapse(state);
+            plugin.elapse(state);
             result.frames += 1;
-            if (trace != nullptr) {
-                row.time = state.time;
-                row.location = state.location;
-                row.speed = state.speed;
-                row.handles = handles;
-                row.panel = plugin.panel();
-                row.sound = plugin.sound();
-                row.events = events;
-                trace->row(row);
-                events.clear();
-            }
+            if (trace != nullptr) trace->frame(row, state, plugin, events);
         }
     }
     return result;

@@ -1,6 +1,7 @@
 #include "host/trace_writer.hpp"
 
 #include "host/expectation.hpp"
+#include "host/plugin_session.hpp"
 
 namespace atshost {
 
@@ -38,6 +39,19 @@ void TraceWriter::row(const TraceRow& row) {
 void TraceWriter::finish() {
     out_.write(std::string_view(buffer_.data(), buffer_.size()));
     buffer_.clear();
+}
+
+void TraceWriter::frame(TraceRow& row, const ATS_VEHICLESTATE& state, const PluginSession& plugin,
+                        std::string& events) {
+    row.time = state.time;
+    row.location = state.location;
+    row.speed = state.speed;
+    row.handles = plugin.handles();
+    row.panel = plugin.panel();
+    row.sound = plugin.sound();
+    row.events = events;
+    this->row(row);
+    events.clear();
 }
 
 }  // namespace atshost

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,10 +28,15 @@ struct TraceRow {
     std::string_view events;  // the calls made since the previous frame, "; " between them
 };
 
+class PluginSession;
+
 class TraceWriter {
 public:
     explicit TraceWriter(OutputFile& out) : out_(out) {}
     void row(const TraceRow& row);
+    // The row of the frame the plug-in has just run: `row` holds the driver's handles, the rest comes from the
+    // vehicle state passed to Elapse and from what the plug-in answered. `events` is written and then cleared.
+    void frame(TraceRow& row, const ATS_VEHICLESTATE& state, const PluginSession& plugin, std::string& events);
     // Writes what is buffered (the caller commits the file).
     void finish();
 
