@@ -50,8 +50,7 @@ CallScript parseCallScript(const InputFile& file) {
                     throw ParseFailure(fmt::format("{} before Initialize", entryName(entry)));
                 }
                 if (entry == Entry::Elapse) elapsed = true;
-                if (entry == Entry::MasconKeyLoc) script.usesMasconKeyLoc = true;
-                if (entry == Entry::CabSelectSWChanged) script.usesCabSelectSWChanged = true;
+                script.uses.set(static_cast<std::size_t>(entry));
             }
             script.steps.push_back(std::move(step));
         } catch (const ParseFailure& failure) {

@@ -2,6 +2,7 @@
 // Read whole into plain data (CallScript) before the plug-in is called at all.
 #pragma once
 
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,8 @@ struct CallScript {
     std::string path;
     std::string plugin;  // from the `plugin NAME` header, or empty
     std::vector<ScriptStep> steps;
-    bool usesMasconKeyLoc = false;
-    bool usesCabSelectSWChanged = false;
+    std::bitset<entryCount> uses;  // the entry points its lines call, by Entry
+
 };
 
 // Throws InputError "file:line: what".

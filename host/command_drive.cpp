@@ -33,12 +33,8 @@ struct DriveOutcome {
 DriveOutcome driveOnce(const Drive& drive, const std::string& pluginPath, const std::string& tracePath,
                        const std::string& plotPath, bool timing, std::FILE* err) {
     PluginSession plugin(pluginPath);
-    std::optional<OutputFile> traceFile;
     std::optional<TraceWriter> trace;
-    if (!tracePath.empty()) {
-        traceFile.emplace(tracePath);
-        trace.emplace(*traceFile);
-    }
+    if (!tracePath.empty()) trace.emplace(tracePath);
     std::optional<OutputFile> plotFile;
     std::optional<PlotRecorder> plot;
     if (!plotPath.empty()) {
@@ -55,10 +51,7 @@ DriveOutcome driveOnce(const Drive& drive, const std::string& pluginPath, const 
         fmt::print(err, "{} frames in {:.3f} s: {:.0f} frames/s\n", outcome.summary.frames, took.count(),
                    static_cast<double>(outcome.summary.frames) / took.count());
     }
-    if (trace) {
-        trace->finish();
-        traceFile->commit();
-    }
+    if (trace) trace->commit();
     if (plot) {
         plotFile->write(plot->svg(outcome.summary));
         plotFile->commit();
@@ -92,10 +85,11 @@ int driveCommand(const DriveOptions& options, std::FILE* out, std::FILE* err) {
     return exitCodeOf(err, [&] {
         Drive drive = parseDrive(readInputFile(options.drive));
         if (options.step != 0.0) {
-            if (!(options.step >= 0.0001 && options.step <= 1.0)) {
-                throw InputError("--step: the frame step must be from 0.0001 to 1 second");
+            try {
+                drive.step = checkedStep(options.step, "--step: the frame step");
+            } catch (const ParseFailure& failure) {
+                throw InputError(failure.what());
             }
-            drive.step = options.step;
         }
         const DriveOutcome outcome = driveOnce(drive, options.plugin, options.trace, options.plot, options.timing, err);
         fmt::print(out, "{}", formatSummary(outcome.summary));
@@ -137,9 +131,7 @@ int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, s
                        "{} station stop{}; {} reset{}; ended: {}\n",
                        s.distance, s.time, s.topSpeed, s.trips, s.trips == 1 ? "" : "s", s.atsBrakeTime, s.stations,
                        s.stations == 1 ? "" : "s", s.resets, s.resets == 1 ? "" : "s",
-                       s.end == DriveEnd::EndOfLine   ? "end of line"
-                       : s.end == DriveEnd::TimeLimit ? "time limit"
-                                                      : "driver gave up");
+                       endName(s.end).text);
             fmt::print(out, "  trace {}\n  plot  {}\n\n", trace, plot);
             for (const auto& failure : outcome.failures) fmt::print(err, "{}\n", failure);
             if (!outcome.failures.empty()) failed += 1;

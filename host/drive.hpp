@@ -103,7 +103,10 @@ inline constexpr std::size_t maxPlotLamps = 4;
 // Throws InputError "file:line: what".
 Drive parseDrive(const InputFile& file);
 
-// The summary values an `expect` line may name.
-const std::vector<std::string>& summaryNames();
+// The frame step of a drive, in seconds: from the drive's `step` line or `--step` on the command line.
+inline constexpr double minStep = 0.0001;
+inline constexpr double maxStep = 1.0;
+// `seconds` when it is a frame step; throws ParseFailure "WHAT must be from 0.0001 to 1 second" when not.
+double checkedStep(double seconds, std::string_view what);
 
 }  // namespace atshost

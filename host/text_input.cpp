@@ -1,5 +1,6 @@
 #include "host/text_input.hpp"
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -32,6 +33,7 @@ std::vector<Word> splitWords(std::string_view line) {
         }
         const std::string_view text = line.substr(i, end - i);
         Word word;
+        word.text = text;
         const std::size_t eq = text.find('=');
         if (eq != std::string_view::npos && eq > 0) {
             word.named = true;
@@ -72,6 +74,60 @@ InputFile readInputFile(const std::string& path) {
     return splitInput(path, std::move(text).str());
 }
 
+NamedWords::NamedWords(const std::vector<Word>& words, std::size_t first, std::string_view owner, Kind kind)
+    : owner_(owner), kind_(kind) {
+    for (std::size_t i = first; i < words.size(); ++i) {
+        const Word& w = words[i];
+        if (kind_ == Kind::Settings) {
+            if (!w.named) throw ParseFailure(fmt::format("{}: unexpected word '{}' (expected name=value)", owner_, w.value));
+            for (const Word& seen : words_) {
+                if (seen.name == w.name) throw ParseFailure(fmt::format("{}: {} is given twice", owner_, w.name));
+            }
+        }
+        words_.push_back(w);
+    }
+    taken_.assign(words_.size(), false);
+}
+
+std::optional<std::string_view> NamedWords::take(std::string_view name) {
+    std::optional<std::string_view> found;
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+        if (taken_[i] || !words_[i].named || words_[i].name != name) continue;
+        if (found) throw ParseFailure(fmt::format("{}: {} is given twice", owner_, name));
+        found = words_[i].value;
+        taken_[i] = true;
+    }
+    return found;
+}
+
+std::string_view NamedWords::require(std::string_view name) {
+    const auto value = take(name);
+    if (!value) {
+        throw ParseFailure(kind_ == Kind::Settings ? fmt::format("{}: missing {}=", owner_, name)
+                                                   : fmt::format("{}: missing argument {}=", owner_, name));
+    }
+    return *value;
+}
+
+std::optional<std::string_view> NamedWords::takeBare() {
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+        if (taken_[i] || words_[i].named) continue;
+        taken_[i] = true;
+        return words_[i].value;
+    }
+    return std::nullopt;
+}
+
+void NamedWords::finish() const {
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+        if (taken_[i]) continue;
+        const Word& w = words_[i];
+        if (!w.named) throw ParseFailure(fmt::format("{}: unexpected word '{}'", owner_, w.value));
+        throw ParseFailure(kind_ == Kind::Settings ? fmt::format("{}: unknown setting {}=", owner_, w.name)
+                                                   : fmt::format("{}: unknown argument {}=", owner_, w.name));
+    }
+}
+
 namespace {
 
 template <class T>
@@ -103,12 +159,49 @@ std::int32_t parseInt32(std::string_view text, std::string_view what) {
     return parseNumber<std::int32_t>(text, what, "a 32-bit integer");
 }
 
+namespace {
+
+constexpr std::string_view bitsPrefix = "bits:0x";
+
+// The value of bits:0x... with at most `digits` hex digits.
+std::uint64_t parseBits(std::string_view text, std::string_view what, std::size_t digits, std::string_view kind) {
+    const std::string_view hex = text.substr(bitsPrefix.size());
+    std::uint64_t bits = 0;
+    const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), bits, 16);
+    if (ec != std::errc{} || end != hex.data() + hex.size() || hex.empty() || hex.size() > digits) {
+        throw ParseFailure(fmt::format("{} '{}' is not the bit pattern of {}", what, text, kind));
+    }
+    return bits;
+}
+
+}  // namespace
+
 float parseFloat32(std::string_view text, std::string_view what) {
+    if (text.starts_with(bitsPrefix)) {
+        return std::bit_cast<float>(static_cast<std::uint32_t>(parseBits(text, what, 8, "a 32-bit float")));
+    }
     return parseNumber<float>(text, what, "a 32-bit float");
 }
 
 double parseFloat64(std::string_view text, std::string_view what) {
+    if (text.starts_with(bitsPrefix)) return std::bit_cast<double>(parseBits(text, what, 16, "a 64-bit float"));
     return parseNumber<double>(text, what, "a 64-bit float");
+}
+
+void appendNumber(std::string& out, float value) {
+    if (std::isnan(value)) {
+        fmt::format_to(std::back_inserter(out), "bits:{:#010x}", std::bit_cast<std::uint32_t>(value));
+    } else {
+        fmt::format_to(std::back_inserter(out), "{}", value);
+    }
+}
+
+void appendNumber(std::string& out, double value) {
+    if (std::isnan(value)) {
+        fmt::format_to(std::back_inserter(out), "bits:{:#018x}", std::bit_cast<std::uint64_t>(value));
+    } else {
+        fmt::format_to(std::back_inserter(out), "{}", value);
+    }
 }
 
 double parseFinite(std::string_view text, std::string_view what, double min) {
