@@ -4,6 +4,7 @@
 // a symbol in it and closing it (plugin_library_posix.cpp, plugin_library_windows.cpp).
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -17,10 +18,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Binds every entry point of the table through `find` (a symbol by its exported name, or nullptr). Throws
+// Binds every entry point of the table through `find` (a routine by its exported name, or nullptr). Throws
 // LoadError "path: missing entry point NAME" for the first one that is not optional and not found.
-template <class Find>
-PluginApi bindEntryPoints(const std::string& path, Find&& find);
+PluginApi bindEntryPoints(const std::string& path, const std::function<void*(const char* name)>& find);
 
 // One loaded library; unloads it when destroyed. Throws LoadError when the file does not load or an entry point
 // is missing.
@@ -47,19 +47,5 @@ private:
     void* handle_ = nullptr;
     PluginApi api_;
 };
-
-template <class Find>
-PluginApi bindEntryPoints(const std::string& path, Find&& find) {
-    PluginApi api;
-#define ATSHOST_BIND(name, fn, arguments, argument, optional)                                          \
-    {                                                                                                  \
-        void* routine = find(#name);                                                                   \
-        if (routine == nullptr && !optional) throw LoadError(path + ": missing entry point " #name);  \
-        api.name = reinterpret_cast<fn>(routine);                                                      \
-    }
-    ATSHOST_ENTRY_POINTS(ATSHOST_BIND)
-#undef ATSHOST_BIND
-    return api;
-}
 
 }  // namespace atshost
