@@ -1,19 +1,35 @@
 #include "host/expectation.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include <fmt/format.h>
 
 #include "interface/sound.hpp"
 
 namespace atshost {
 
+namespace {
+
+// The operators as written, two-character ones first so that "<=" is not read as "<".
+struct Operator {
+    std::string_view text;
+    Compare op;
+};
+constexpr std::array<Operator, 6> operators{{
+    {"!=", Compare::NotEqual},
+    {"<=", Compare::LessEqual},
+    {">=", Compare::GreaterEqual},
+    {"=", Compare::Equal},
+    {"<", Compare::Less},
+    {">", Compare::Greater},
+}};
+
+}  // namespace
+
 const char* compareText(Compare op) noexcept {
-    switch (op) {
-        case Compare::Equal: return "=";
-        case Compare::NotEqual: return "!=";
-        case Compare::Less: return "<";
-        case Compare::LessEqual: return "<=";
-        case Compare::Greater: return ">";
-        case Compare::GreaterEqual: return ">=";
+    for (const Operator& o : operators) {
+        if (o.op == op) return o.text.data();
     }
     return "=";
 }
@@ -38,28 +54,11 @@ Comparison splitComparison(std::string_view text) {
     Comparison c;
     c.name = text.substr(0, at);
     std::string_view rest = text.substr(at);
-    auto starts = [&](std::string_view op) { return rest.substr(0, op.size()) == op; };
-    if (starts("!=")) {
-        c.op = Compare::NotEqual;
-        rest.remove_prefix(2);
-    } else if (starts("<=")) {
-        c.op = Compare::LessEqual;
-        rest.remove_prefix(2);
-    } else if (starts(">=")) {
-        c.op = Compare::GreaterEqual;
-        rest.remove_prefix(2);
-    } else if (starts("=")) {
-        c.op = Compare::Equal;
-        rest.remove_prefix(1);
-    } else if (starts("<")) {
-        c.op = Compare::Less;
-        rest.remove_prefix(1);
-    } else if (starts(">")) {
-        c.op = Compare::Greater;
-        rest.remove_prefix(1);
-    } else {
-        throw ParseFailure(fmt::format("'{}' is not name=value", text));
-    }
+    const auto written = std::find_if(operators.begin(), operators.end(),
+                                      [&](const Operator& o) { return rest.starts_with(o.text); });
+    if (written == operators.end()) throw ParseFailure(fmt::format("'{}' is not name=value", text));
+    c.op = written->op;
+    rest.remove_prefix(written->text.size());
     if (rest.empty()) throw ParseFailure(fmt::format("'{}' has no value", text));
     c.value = rest;
     return c;
@@ -94,7 +93,7 @@ std::vector<SlotExpect> parseSlotExpects(const std::vector<Word>& words, std::si
     for (std::size_t i = first; i < words.size(); ++i) {
         const Word& w = words[i];
         // splitWords cut the word at its first '='; put it back together to find the operator.
-        const std::string text = w.named ? fmt::format("{}={}", w.name, w.value) : std::string(w.value);
+        const std::string_view text = w.text;
         const Comparison c = splitComparison(text);
         SlotExpect item;
         item.op = c.op;
