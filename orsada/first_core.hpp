@@ -74,8 +74,7 @@ struct FirstCore : ats::IgnoredCalls {
 
     void setVehicleSpec(const ATS_VEHICLESPEC& spec) noexcept {
         brakeNotches = spec.brakeNotches;
-        // Held at INT32_MAX rather than wrapped: the emergency position must never come back as a negative notch.
-        emergencyNotch = ats::saturatingAdd(spec.brakeNotches, 1);
+        emergencyNotch = ats::emergencyNotchOf(spec.brakeNotches);
         cars = spec.cars;
     }
 
