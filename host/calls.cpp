@@ -28,7 +28,7 @@ ATS_VEHICLESTATE frameState(const Call& elapse, std::int32_t n) noexcept {
 std::int32_t parseNotch(std::string_view text, std::string_view what, const CallContext& context) {
     if (text == "emergency" || text == "service") {
         if (!context.brakeNotches) {
-            throw ParseFailure(fmt::format("{} '{}' needs the brake notches of a SetVehicleSpec before it", what, text));
+            throw ParseFailure(fmt::format("{} {} needs the brake notches of a SetVehicleSpec before it", what, quoted(text)));
         }
         const std::int32_t notches = *context.brakeNotches;
         if (text == "service") return notches;
@@ -42,7 +42,7 @@ Call parseCall(const std::vector<Word>& words, std::size_t first, CallContext& c
     if (first >= words.size()) throw ParseFailure("missing call");
     const Word& head = words[first];
     const auto entry = head.named ? std::nullopt : entryNamed(head.value);
-    if (!entry) throw ParseFailure(fmt::format("unknown call '{}'", head.text));
+    if (!entry) throw ParseFailure(fmt::format("unknown call {}", quoted(head.text)));
     const EntryPoint& e = entryPoint(*entry);
     if ((*entry == Entry::Load || *entry == Entry::Dispose) && !context.loadAllowed) {
         throw ParseFailure(fmt::format("{} is made by the host itself when it loads and unloads the plug-in", e.name));

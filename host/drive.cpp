@@ -65,7 +65,7 @@ Drive parseDrive(const InputFile& file) {
     for (const InputLine& line : file.lines) {
         try {
             const Word& head = line.words.front();
-            if (head.named) throw ParseFailure(fmt::format("unknown line '{}={}'", head.name, head.value));
+            if (head.named) throw ParseFailure(fmt::format("unknown line {}", quoted(head.text)));
             const std::string_view key = head.value;
             if (key == "plugin") {
                 if (line.words.size() != 2 || line.words[1].named) throw ParseFailure("plugin: expected one name");
@@ -183,7 +183,7 @@ Drive parseDrive(const InputFile& file) {
                     const Comparison c = splitComparison(w.text);
                     const std::vector<std::string> names = summaryNames();
                     if (std::find(names.begin(), names.end(), c.name) == names.end()) {
-                        throw ParseFailure(fmt::format("expect: unknown summary value '{}' (one of {})", c.name,
+                        throw ParseFailure(fmt::format("expect: unknown summary value {} (one of {})", quoted(c.name),
                                                        fmt::join(names, ", ")));
                     }
                     SummaryExpect e;
@@ -205,7 +205,7 @@ Drive parseDrive(const InputFile& file) {
                 }
                 if (line.words.size() < 2) throw ParseFailure("expect: nothing to check");
             } else {
-                throw ParseFailure(fmt::format("unknown line '{}'", key));
+                throw ParseFailure(fmt::format("unknown line {}", quoted(key)));
             }
         } catch (const ParseFailure& failure) {
             throw file.error(line.number, failure.what());

@@ -49,17 +49,17 @@ bool compareHolds(Compare op, double actual, double expected) noexcept {
 Comparison splitComparison(std::string_view text) {
     const std::size_t at = text.find_first_of("=!<>");
     if (at == std::string_view::npos || at == 0) {
-        throw ParseFailure(fmt::format("'{}' is not name=value (or !=, <, <=, >, >=)", text));
+        throw ParseFailure(fmt::format("{} is not name=value (or !=, <, <=, >, >=)", quoted(text)));
     }
     Comparison c;
     c.name = text.substr(0, at);
     std::string_view rest = text.substr(at);
     const auto written = std::find_if(operators.begin(), operators.end(),
                                       [&](const Operator& o) { return rest.starts_with(o.text); });
-    if (written == operators.end()) throw ParseFailure(fmt::format("'{}' is not name=value", text));
+    if (written == operators.end()) throw ParseFailure(fmt::format("{} is not name=value", quoted(text)));
     c.op = written->op;
     rest.remove_prefix(written->text.size());
-    if (rest.empty()) throw ParseFailure(fmt::format("'{}' has no value", text));
+    if (rest.empty()) throw ParseFailure(fmt::format("{} has no value", quoted(text)));
     c.value = rest;
     return c;
 }
@@ -122,7 +122,7 @@ std::vector<SlotExpect> parseSlotExpects(const std::vector<Word>& words, std::si
                 if (item.last < item.first) throw ParseFailure(fmt::format("{}: empty slot range", name));
             }
         } else {
-            throw ParseFailure(fmt::format("cannot expect '{}' (brake, power, reverser, constantSpeed, version, "
+            throw ParseFailure(fmt::format("cannot expect {} (brake, power, reverser, constantSpeed, version, "
                                            "panel[i], panel[i..j], sound[i], sound[i..j])",
                                            name));
         }

@@ -47,13 +47,20 @@ struct InputFile {
     [[nodiscard]] InputError error(int line, std::string_view what) const;
 };
 
-// Reads and splits a file. Throws InputError when it cannot be read.
+// Reads and splits a file: a UTF-8 byte-order mark at its start is skipped, CRLF line ends read as LF. Throws
+// InputError naming the file when it cannot be read (it does not exist, it is a folder, a read fails).
 InputFile readInputFile(const std::string& path);
 // Splits text that is already in memory (named `path` in messages).
 InputFile splitInput(std::string path, std::string text);
 
-// Splits one line into words: whitespace separates, '#' starts a comment.
+// Splits one line into words: whitespace separates, '#' starts a comment, and a value in double quotes
+// (name="Central Square") may hold both. Throws ParseFailure for a quote that is not closed.
 std::vector<Word> splitWords(std::string_view line);
+
+// Text from a file as a message shows it: at most about 60 characters, control bytes and bytes that are not
+// UTF-8 written as \xNN, and "... (N bytes)" when it was cut. `quoted` adds single quotes around it.
+std::string clip(std::string_view text);
+std::string quoted(std::string_view text);
 
 // The named words of a line after its head, each to be taken once by name; a word given twice, one left over at
 // the end or a missing required one is an error. Calls may also have one bare word (KeyDown 4); settings lines
