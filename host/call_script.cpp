@@ -21,12 +21,14 @@ CallScript parseCallScript(const InputFile& file) {
                 }
                 if (line.words.size() != 2 || line.words[1].named) throw ParseFailure("plugin: expected one name");
                 script.plugin = std::string(line.words[1].value);
+                script.pluginLine = line.number;
                 continue;
             }
             ScriptStep step;
             step.line = line.number;
             if (!head.named && head.value == "expect") {
                 step.isExpect = true;
+                script.expects = true;
                 step.expect = parseSlotExpects(line.words, 1, context);
                 for (const auto& item : step.expect) {
                     if (item.target == SlotExpect::Target::Version) {

@@ -22,6 +22,8 @@ struct ScriptStep {
 struct CallScript {
     std::string path;
     std::string plugin;  // from the `plugin NAME` header, or empty
+    int pluginLine = 0;
+    bool expects = false;  // has an expect line
     std::vector<ScriptStep> steps;
     std::bitset<entryCount> uses;  // the entry points its lines call, by Entry
 

@@ -70,6 +70,7 @@ Drive parseDrive(const InputFile& file) {
             if (key == "plugin") {
                 if (line.words.size() != 2 || line.words[1].named) throw ParseFailure("plugin: expected one name");
                 drive.plugin = std::string(line.words[1].value);
+                drive.pluginLine = line.number;
             } else if (key == "step") {
                 if (line.words.size() != 2 || line.words[1].named) throw ParseFailure("step: expected one value");
                 drive.step = parseStep(line.words[1].value);

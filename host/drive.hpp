@@ -80,6 +80,7 @@ struct SummaryExpect {
 struct Drive {
     std::string path;
     std::string plugin;             // the `plugin NAME` header, or empty
+    int pluginLine = 0;
     double step = 1.0 / 60.0;       // s per frame
     double timeLimit = 3600.0;      // s
     double startTime = 0.0;         // s on the clock at the first frame

@@ -40,10 +40,9 @@ void TraceWriter::frame(const PluginSession& session) {
     }
 }
 
-void TraceWriter::commit() {
+void TraceWriter::finish() {
     out_.write(std::string_view(buffer_.data(), buffer_.size()));
     buffer_.clear();
-    out_.commit();
 }
 
 }  // namespace atshost
