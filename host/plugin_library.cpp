@@ -1,5 +1,7 @@
 #include "host/plugin_library.hpp"
 
+#include "host/library_file.hpp"
+
 namespace atshost {
 
 PluginApi bindEntryPoints(const std::string& path, const std::function<void*(const char* name)>& find) {
@@ -15,7 +17,7 @@ PluginApi bindEntryPoints(const std::string& path, const std::function<void*(con
     return api;
 }
 
-PluginLibrary::PluginLibrary(const std::string& path) : path_(path), handle_(open(path)) {
+PluginLibrary::PluginLibrary(const std::string& path) : path_(path), handle_((checkLibraryFile(path), open(path))) {
     try {
         api_ = bindEntryPoints(path_, [this](const char* name) { return symbol(handle_, name); });
     } catch (...) {

@@ -114,7 +114,7 @@ std::string clip(std::string_view text) {
     return out;
 }
 
-std::string quoted(std::string_view text) { return "'" + clip(text) + "'"; }
+std::string quoted(std::string_view text) { return fmt::format("'{}'", clip(text)); }
 
 InputFile splitInput(std::string path, std::string text) {
     InputFile file;
