@@ -197,7 +197,9 @@ Drive parseDrive(const InputFile& file) {
                         const bool known = std::any_of(ends.begin(), ends.end(),
                                                        [&](const EndName& n) { return n.name == c.value; });
                         if (c.op != Compare::Equal || !known) {
-                            throw ParseFailure("expect: end=line, end=time or end=gaveUp");
+                            std::vector<std::string> allowed;
+                            for (const EndName& n : ends) allowed.push_back(fmt::format("end={}", n.name));
+                            throw ParseFailure(fmt::format("expect: {}", fmt::join(allowed, ", ")));
                         }
                     } else {
                         e.value = anyFinite(c.value, e.name);

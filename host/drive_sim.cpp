@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "host/driver.hpp"
 #include "host/plot_writer.hpp"
@@ -13,6 +17,25 @@ namespace {
 
 // Seconds without ATS braking after which the next ATS brake counts as a new trip.
 constexpr double tripGap = 2.0;
+
+// Seconds a train may stand while the driver asks for power before the drive ends.
+constexpr double standStillLimit = 60.0;
+
+// What held the train: the outputs that differ from what the driver asked for.
+std::string standingReason(double seconds, double x, const ATS_HANDLES& handles, const DriverHandles& driver) {
+    std::vector<std::string> held;
+    if (handles.power != driver.power) {
+        held.push_back(fmt::format("power {} returned while the driver asked for {}", handles.power, driver.power));
+    }
+    if (handles.brake > 0) {
+        held.push_back(fmt::format("brake {} returned with the driver's handle at {}", handles.brake, driver.brake));
+    }
+    if (handles.reverser == 0) {
+        held.push_back(fmt::format("reverser 0 returned with the driver's at {}", driver.reverser));
+    }
+    if (held.empty()) held.emplace_back("power and brake as the driver asked, too little traction to move");
+    return fmt::format("the train stood {:.0f} s at {:.1f} m: {}", seconds, x, fmt::join(held, "; "));
+}
 
 }  // namespace
 
@@ -48,6 +71,7 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
     double atsBrakeSince = -1.0;
     double lastAtsBrakeAt = -tripGap;  // time of the latest frame the ATS braked in
     double atsBrakeSpeed = 0.0;
+    double standingSince = 0.0;
     ATS_VEHICLESTATE state{};
     for (std::size_t n = 0;; ++n) {
         const double t = static_cast<double>(n) * drive.step;
@@ -103,6 +127,17 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
         }
         if (driver.gaveUp()) {
             summary.end = DriveEnd::DriverGaveUp;
+            summary.reason = fmt::format("three resets at {:.1f} m did not release the ATS brake: brake {} returned, "
+                                         "the driver's handle at {}",
+                                         x, handles.brake, plugin.driver().brake);
+            break;
+        }
+        // A train that stands while the driver asks for power: the drive ends with what the plug-in returned
+        // instead of running out the clock.
+        if (v != 0.0 || plugin.driver().power <= 0) standingSince = t;
+        if (t - standingSince >= standStillLimit) {
+            summary.end = DriveEnd::StoodStill;
+            summary.reason = standingReason(t - standingSince, x, handles, plugin.driver());
             break;
         }
         const double before = x;

@@ -10,22 +10,23 @@ namespace atshost {
 namespace {
 
 constexpr std::array<SummaryValue, 10> values{{
-    {"distance", [](const DriveSummary& s) { return s.distance; }, "distance: {:.1f} m\n"},
-    {"time", [](const DriveSummary& s) { return s.time; }, "time: {:.2f} s\n"},
-    {"frames", [](const DriveSummary& s) { return static_cast<double>(s.frames); }, "frames: {:.0f}\n"},
-    {"topSpeed", [](const DriveSummary& s) { return s.topSpeed; }, "top speed: {:.2f} km/h\n"},
-    {"trips", [](const DriveSummary& s) { return static_cast<double>(s.trips); }, "trips: {:.0f}\n"},
-    {"atsBrakeTime", [](const DriveSummary& s) { return s.atsBrakeTime; }, "ats brake time: {:.2f} s\n"},
-    {"stations", [](const DriveSummary& s) { return static_cast<double>(s.stations); }, "stations: {:.0f} stopped, "},
-    {"missed", [](const DriveSummary& s) { return static_cast<double>(s.missed); }, "{:.0f} missed\n"},
-    {"resets", [](const DriveSummary& s) { return static_cast<double>(s.resets); }, "resets: {:.0f}\n"},
-    {"beacons", [](const DriveSummary& s) { return static_cast<double>(s.beacons); }, "beacons: {:.0f}\n"},
+    {"distance", [](const DriveSummary& s) { return s.distance; }, "distance: {:.1f} m\n", false},
+    {"time", [](const DriveSummary& s) { return s.time; }, "time: {:.2f} s\n", false},
+    {"frames", [](const DriveSummary& s) { return static_cast<double>(s.frames); }, "frames: {:.0f}\n", true},
+    {"topSpeed", [](const DriveSummary& s) { return s.topSpeed; }, "top speed: {:.2f} km/h\n", false},
+    {"trips", [](const DriveSummary& s) { return static_cast<double>(s.trips); }, "trips: {:.0f}\n", true},
+    {"atsBrakeTime", [](const DriveSummary& s) { return s.atsBrakeTime; }, "ats brake time: {:.2f} s\n", false},
+    {"stations", [](const DriveSummary& s) { return static_cast<double>(s.stations); }, "stations: {:.0f} stopped, ", true},
+    {"missed", [](const DriveSummary& s) { return static_cast<double>(s.missed); }, "{:.0f} missed\n", true},
+    {"resets", [](const DriveSummary& s) { return static_cast<double>(s.resets); }, "resets: {:.0f}\n", true},
+    {"beacons", [](const DriveSummary& s) { return static_cast<double>(s.beacons); }, "beacons: {:.0f}\n", true},
 }};
 
-constexpr std::array<EndName, 3> ends{{
+constexpr std::array<EndName, 4> ends{{
     {DriveEnd::EndOfLine, "line", "end of line"},
     {DriveEnd::TimeLimit, "time", "time limit"},
     {DriveEnd::DriverGaveUp, "gaveUp", "driver gave up"},
+    {DriveEnd::StoodStill, "stood", "train stood still"},
 }};
 
 }  // namespace
@@ -51,6 +52,7 @@ std::string formatSummary(const DriveSummary& s) {
     std::string out;
     for (const SummaryValue& v : values) fmt::format_to(std::back_inserter(out), fmt::runtime(v.text), v.of(s));
     fmt::format_to(std::back_inserter(out), "ended: {} at {:.1f} m\n", endName(s.end).text, s.endLocation);
+    if (!s.reason.empty()) fmt::format_to(std::back_inserter(out), "why: {}\n", s.reason);
     return out;
 }
 
@@ -65,13 +67,13 @@ std::vector<std::string> checkSummary(const Drive& drive, const DriveSummary& s)
             }
             continue;
         }
-        double actual = 0.0;
         for (const SummaryValue& v : values) {
-            if (v.name == e.name) actual = v.of(s);
-        }
-        if (!compareHolds(e.op, actual, e.value)) {
-            failures.push_back(fmt::format("{}:{}: expected {}{}{}, got {}={:.2f}", drive.path, e.line, e.name,
-                                           compareText(e.op), e.text, e.name, actual));
+            if (v.name != e.name) continue;
+            const double actual = v.of(s);
+            if (compareHolds(e.op, actual, e.value)) continue;
+            failures.push_back(fmt::format("{}:{}: expected {}{}{}, got {}={}", drive.path, e.line, e.name,
+                                           compareText(e.op), e.text, e.name,
+                                           v.count ? fmt::format("{:.0f}", actual) : fmt::format("{:.2f}", actual)));
         }
     }
     return failures;

@@ -13,7 +13,7 @@ namespace atshost {
 
 struct Drive;
 
-enum class DriveEnd : std::uint8_t { EndOfLine, TimeLimit, DriverGaveUp };
+enum class DriveEnd : std::uint8_t { EndOfLine, TimeLimit, DriverGaveUp, StoodStill };
 
 struct DriveSummary {
     double distance = 0.0;      // m run, either direction counted
@@ -28,6 +28,7 @@ struct DriveSummary {
     int beacons = 0;            // beacons passed
     DriveEnd end = DriveEnd::EndOfLine;
     double endLocation = 0.0;
+    std::string reason;         // why the drive ended early (gave up, stood still), or empty
 };
 
 // One number of the summary.
@@ -35,14 +36,15 @@ struct SummaryValue {
     std::string_view name;                  // in an expect line: `expect trips=1`
     double (*of)(const DriveSummary&);
     std::string_view text;                  // how the summary prints it, a format for the number
+    bool count;                             // a whole number (trips=3, not trips=3.00)
 };
 std::span<const SummaryValue> summaryValues();
 
 // How a drive ended: its name in `expect end=...` and its text.
 struct EndName {
     DriveEnd end;
-    std::string_view name;  // line, time, gaveUp
-    std::string_view text;  // end of line, time limit, driver gave up
+    std::string_view name;  // line, time, gaveUp, stood
+    std::string_view text;  // end of line, time limit, driver gave up, train stood still
 };
 const EndName& endName(DriveEnd end) noexcept;
 std::span<const EndName> endNames();

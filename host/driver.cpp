@@ -40,12 +40,17 @@ void Driver::frame(double t, double x, double v, bool atsBrake, double atsBrakeS
                     ceiling_ = std::max(0.0, atsBrakeSpeed_ - 4.0);
                     ceilingUntil_ = nextTargetAfter(x);
                 }
-                phase_ = Phase::AtsBraking;
-                braking_ = false;
-                powering_ = false;
-                moveHandle(Entry::SetPower, 0);
-                if (spec_.onAtsBrake == AtsBrakeReaction::Stop) moveHandle(Entry::SetBrake, train_.brakeNotches);
+                brakeForAts();
                 break;
+            }
+            // A reset that did not release the ATS brake: the reaction time after the reset, with the handle
+            // released, the ATS still brakes. The driver stops driving and resets again.
+            if (resetEnded_ >= 0.0 && t - resetEnded_ >= spec_.reaction) {
+                resetEnded_ = -1.0;
+                if (atsBrake) {
+                    brakeForAts();
+                    break;
+                }
             }
             if (station(t, x, v, summary)) break;
             if (t >= nextLook_) {
@@ -78,6 +83,7 @@ void Driver::frame(double t, double x, double v, bool atsBrake, double atsBrakeS
                 } else {
                     phase_ = Phase::Driving;
                     nextLook_ = t;
+                    resetEnded_ = t;
                 }
             }
             break;
@@ -182,6 +188,14 @@ void Driver::look(double x, double v) {
                             : std::max<std::int32_t>(1, static_cast<std::int32_t>(gap / 10.0 * maxPower_ + 0.5));
     }
     handles(0, notch);
+}
+
+void Driver::brakeForAts() {
+    phase_ = Phase::AtsBraking;
+    braking_ = false;
+    powering_ = false;
+    moveHandle(Entry::SetPower, 0);
+    if (spec_.onAtsBrake == AtsBrakeReaction::Stop) moveHandle(Entry::SetBrake, train_.brakeNotches);
 }
 
 void Driver::moveHandle(Entry entry, std::int32_t position) {

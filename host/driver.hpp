@@ -38,6 +38,8 @@ private:
     double needed(double x, double v) const noexcept;
 
     void look(double x, double v);
+    // Power off and, when the driver stops for the ATS, the full service brake; then wait for a stand.
+    void brakeForAts();
     // Moves a handle when it is not already where the driver wants it.
     void moveHandle(Entry entry, std::int32_t position);
     // Both handles, in a safe order: power off before more brake; brake off before power.
@@ -61,6 +63,7 @@ private:
     double nextReset_ = 0.0;
     int resetsHere_ = 0;
     double resetLocation_ = -1e300;
+    double resetEnded_ = -1.0;     // end of the latest reset sequence, until the driver has seen whether it worked
     double reacted_ = -1.0;        // start time of the latest ATS brake the driver has reacted to
     double pendingSince_ = -1.0;   // start time of the first ATS brake since then, or -1
     double atsBrakeSpeed_ = 0.0;   // speed at which the latest ATS brake began
