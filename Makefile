@@ -9,13 +9,13 @@ CMAKE_BUILD := cmake --build --preset
 all: dist
 
 packages-dist:
-	@bash cmake/packages.sh build cross
+	@bash tools/packages.sh build cross
 
 packages-test:
-	@bash cmake/packages.sh build cross wine test
+	@bash tools/packages.sh build cross wine test
 
 packages-bench:
-	@bash cmake/packages.sh build bench
+	@bash tools/packages.sh build bench
 
 # One build tree per target; cmake --preset configures it the first time, later runs only build.
 build/%/build.ninja:
