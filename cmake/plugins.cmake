@@ -81,10 +81,19 @@ function(ats_windows_dll target def_file)
 endfunction()
 
 # ats_add_plugin(NAME SOURCES...): a plug-in library named exactly NAME (no "lib" prefix) whose export table is
-# NAME.def next to the sources: the .def itself on Windows, an ELF version script made from it elsewhere.
+# NAME.def next to the sources: the .def itself on Windows, an ELF version script made from it elsewhere. SOURCES are
+# the entry unit NAME.cpp and the plug-in's core; the core (property ATS_CORE_SOURCES) is what the plug-in's fuzz
+# target builds in next to the entry unit. The plug-in joins the global list ATS_PLUGINS.
 function(ats_add_plugin name)
     set(def_file "${CMAKE_CURRENT_SOURCE_DIR}/${name}.def")
+    set(core ${ARGN})
+    list(REMOVE_ITEM core ${name}.cpp)
+    if(core STREQUAL ARGN)
+        message(FATAL_ERROR "ats_add_plugin(${name}): the entry unit ${name}.cpp is not among the sources")
+    endif()
+    list(TRANSFORM core PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" REGEX "^[^$/]")
     add_library(${name} MODULE ${ARGN})
+    set_property(TARGET ${name} PROPERTY ATS_CORE_SOURCES ${core})
     target_link_libraries(${name} PRIVATE ats_plugin_options)
     set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME "${name}"
         LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/plugins")
