@@ -9,13 +9,13 @@ CMAKE_BUILD := cmake --build --preset
 all: dist
 
 packages-dist:
-	@bash cmake/packages.sh build cross
+	@bash tools/packages.sh build cross
 
 packages-test:
-	@bash cmake/packages.sh build cross wine test
+	@bash tools/packages.sh build cross wine test
 
 packages-bench:
-	@bash cmake/packages.sh build bench
+	@bash tools/packages.sh build bench
 
 # One build tree per target; cmake --preset configures it the first time, later runs only build.
 build/%/build.ninja:
@@ -46,10 +46,10 @@ dist: packages-dist
 		awk '{ printf "    %-28s %6.1f KiB%s\n", $$1, $$2 / 1024, ($$2 > 102400 ? "  OVER 100 KiB" : "") }'
 
 # The release zip out/atsplugins-<version>.zip: dist/ for every platform, docs/, examples/, LICENSE and README.md
-# (cmake/package.cmake); cpack fails when a plug-in, a page or a tool is missing from it.
+# (cmake/make_zip.cmake); it fails when a plug-in, a page or a tool is missing from the zip.
 .PHONY: package
 package: dist
-	cpack --config build/native/CPackConfig.cmake -B out
+	cmake -D TREE=build/native -D DIST=$(DIST) -D OUT=out -P cmake/make_zip.cmake
 
 # One bundled drive per plug-in (examples/) through the stand-in host: traces, plots and a short summary in out/.
 demo: dist

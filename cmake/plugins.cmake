@@ -1,18 +1,33 @@
 # Shared compile options and the one way a plug-in is built.
 
-# Options every plug-in is compiled with: strict warnings, no exceptions or RTTI, everything hidden but the entry
-# points, and exact IEEE single and double precision (SSE2, no x87 excess precision, no contraction into FMA; no
-# errno, so a square root is the SSE2 instruction and never a call into the run-time library).
+# The warnings every target of this project is built with: the plug-ins, atshost, the tests, fuzz targets and
+# benchmarks alike. Linked PRIVATE: a target's warnings are its own and never reach whatever links it.
+add_library(ats_warnings INTERFACE)
+target_compile_options(ats_warnings INTERFACE -Wall -Wextra -Werror)
+
+# Exact IEEE single and double precision: SSE2 on 32-bit x86 (no x87 excess precision), no contraction into FMA,
+# no fast-math. Whatever computes values that must be the same bits on every target links it: the plug-ins, and
+# atshost's drive simulation.
+add_library(ats_exact_float INTERFACE)
+target_compile_options(ats_exact_float INTERFACE -ffp-contract=off -fno-fast-math)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|i[3-6]86)$")
+    target_compile_options(ats_exact_float INTERFACE -msse2 -mfpmath=sse)
+endif()
+
+# No errno from the maths routines, so a square root is the SSE2 instruction and never a call into the run-time
+# library. It must come after -fno-fast-math on the command line, which turns errno back on; a target's own options
+# come before those of the targets it links, hence a target of its own, linked after ats_exact_float.
+add_library(ats_no_math_errno INTERFACE)
+target_compile_options(ats_no_math_errno INTERFACE -fno-math-errno)
+
+# Options every plug-in is compiled with: the warnings and conversion warnings, no exceptions or RTTI, everything
+# hidden but the entry points, exact floats and no errno.
 add_library(ats_plugin_options INTERFACE)
 target_compile_features(ats_plugin_options INTERFACE cxx_std_20)
 target_include_directories(ats_plugin_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(ats_plugin_options INTERFACE
-    -Wall -Wextra -Werror -Wconversion -Wsign-conversion
-    -fno-exceptions -fno-rtti -fvisibility=hidden -fvisibility-inlines-hidden
-    -ffp-contract=off -fno-fast-math -fno-math-errno)
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|i[3-6]86)$")
-    target_compile_options(ats_plugin_options INTERFACE -msse2 -mfpmath=sse)
-endif()
+    -Wconversion -Wsign-conversion -fno-exceptions -fno-rtti -fvisibility=hidden -fvisibility-inlines-hidden)
+target_link_libraries(ats_plugin_options INTERFACE ats_warnings ats_exact_float ats_no_math_errno)
 
 # The export names of a deliverable, read from its .def file: the names under EXPORTS, without the decorated
 # second names (starting with '?', quoted or not), which exist only in the 32-bit Windows DLL. `aliases_var`
@@ -66,10 +81,19 @@ function(ats_windows_dll target def_file)
 endfunction()
 
 # ats_add_plugin(NAME SOURCES...): a plug-in library named exactly NAME (no "lib" prefix) whose export table is
-# NAME.def next to the sources: the .def itself on Windows, an ELF version script made from it elsewhere.
+# NAME.def next to the sources: the .def itself on Windows, an ELF version script made from it elsewhere. SOURCES are
+# the entry unit NAME.cpp and the plug-in's core; the core (property ATS_CORE_SOURCES) is what the plug-in's fuzz
+# target builds in next to the entry unit. The plug-in joins the global list ATS_PLUGINS.
 function(ats_add_plugin name)
     set(def_file "${CMAKE_CURRENT_SOURCE_DIR}/${name}.def")
+    set(core ${ARGN})
+    list(REMOVE_ITEM core ${name}.cpp)
+    if(core STREQUAL ARGN)
+        message(FATAL_ERROR "ats_add_plugin(${name}): the entry unit ${name}.cpp is not among the sources")
+    endif()
+    list(TRANSFORM core PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" REGEX "^[^$/]")
     add_library(${name} MODULE ${ARGN})
+    set_property(TARGET ${name} PROPERTY ATS_CORE_SOURCES ${core})
     target_link_libraries(${name} PRIVATE ats_plugin_options)
     set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME "${name}"
         LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/plugins")

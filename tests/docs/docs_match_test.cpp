@@ -28,17 +28,12 @@ struct Documented {
 };
 
 std::vector<Documented> documented() {
-    std::vector<Documented> all{
+    return {
         {"orsadastd", PLUGIN_orsadastd, "orsadastd.md"},
         {"orsadagov", PLUGIN_orsadagov, "orsadagov.md"},
+        {"orsadafirst", PLUGIN_orsadafirst, "orsadafirst.md"},
+        {"Ats", PLUGIN_Ats, "ats.md"},
     };
-#ifdef PLUGIN_orsadafirst
-    all.push_back({"orsadafirst", PLUGIN_orsadafirst, "orsadafirst.md"});
-#endif
-#ifdef PLUGIN_Ats
-    all.push_back({"Ats", PLUGIN_Ats, "ats.md"});
-#endif
-    return all;
 }
 
 void PrintTo(const Documented& d, std::ostream* os) { *os << d.name; }

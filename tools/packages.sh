@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a make target needs are installed.
 #
-#   cmake/packages.sh GROUP...     groups: build cross wine test bench
+#   tools/packages.sh GROUP...     groups: build cross wine test bench
 #
 # Missing packages are installed with apt-get when running as root; otherwise the exact install line is printed and
 # the script fails, so nothing is built half-way.
@@ -17,7 +17,7 @@ declare -A group=(
 
 wanted=()
 for name in "$@"; do
-    [[ -n "${group[$name]+x}" ]] || { echo "cmake/packages.sh: unknown package group '$name'" >&2; exit 2; }
+    [[ -n "${group[$name]+x}" ]] || { echo "tools/packages.sh: unknown package group '$name'" >&2; exit 2; }
     read -r -a list <<<"${group[$name]}"
     wanted+=("${list[@]}")
 done
