@@ -44,6 +44,32 @@ double parseStep(std::string_view text) {
     return checkedStep(step, "step");
 }
 
+// Beacons and stations lie on the line the train runs: after the start (one at the start would never be passed)
+// and up to the end.
+template <class Item>
+void checkOnTheLine(const InputFile& file, const Drive& drive, const std::vector<Item>& items, const char* what) {
+    for (const Item& item : items) {
+        if (item.at <= drive.startLocation || item.at > drive.length) {
+            throw file.error(item.line, fmt::format("{}: at={} is not on the line, which runs after the start at {} "
+                                                    "m up to {} m",
+                                                    what, item.at, drive.startLocation, drive.length));
+        }
+    }
+}
+
+// Two stations or two targets at one place: one of them would never count. (Items are sorted by location.)
+template <class Item>
+void checkOnePerPlace(const InputFile& file, const std::vector<Item>& items, const char* what) {
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        if (items[i].at == items[i - 1].at) {
+            const int first = std::min(items[i].line, items[i - 1].line);
+            const int second = std::max(items[i].line, items[i - 1].line);
+            throw file.error(second, fmt::format("{}: a second {} at {} m (the first is on line {})", what, what,
+                                                 items[i].at, first));
+        }
+    }
+}
+
 }  // namespace
 
 double checkedStep(double seconds, std::string_view what) {
@@ -121,6 +147,7 @@ Drive parseDrive(const InputFile& file) {
             } else if (key == "beacon") {
                 NamedWords f = settings(line, "beacon");
                 LineBeacon b;
+                b.line = line.number;
                 b.at = anyFinite(f.require("at"), "at");
                 b.data.type = parseInt32(f.require("type"), "type");
                 b.data.signal = parseInt32(f.require("signal"), "signal");
@@ -131,6 +158,7 @@ Drive parseDrive(const InputFile& file) {
             } else if (key == "station") {
                 NamedWords f = settings(line, "station");
                 LineStation s;
+                s.line = line.number;
                 s.at = anyFinite(f.require("at"), "at");
                 if (auto v = f.take("dwell")) s.dwell = parseFinite(*v, "dwell", 0.0);
                 if (auto v = f.take("window")) s.window = positive(*v, "window");
@@ -140,6 +168,7 @@ Drive parseDrive(const InputFile& file) {
             } else if (key == "target") {
                 NamedWords f = settings(line, "target");
                 SpeedTarget t;
+                t.line = line.number;
                 t.at = anyFinite(f.require("at"), "at");
                 t.speed = parseFinite(f.require("speed"), "speed", 0.0);
                 if (t.speed > 1000.0) throw ParseFailure("target: speed must be at most 1000 km/h");
@@ -276,6 +305,10 @@ Drive parseDrive(const InputFile& file) {
     std::stable_sort(drive.beacons.begin(), drive.beacons.end(), byLocation);
     std::stable_sort(drive.stations.begin(), drive.stations.end(), byLocation);
     std::stable_sort(drive.targets.begin(), drive.targets.end(), byLocation);
+    checkOnTheLine(file, drive, drive.beacons, "beacon");
+    checkOnTheLine(file, drive, drive.stations, "station");
+    checkOnePerPlace(file, drive.stations, "station");
+    checkOnePerPlace(file, drive.targets, "target");
     return drive;
 }
 

@@ -25,11 +25,13 @@ struct TrainSpec {
 };
 
 struct LineBeacon {
+    int line = 0;     // in the drive file
     double at = 0.0;  // m
     ATS_BEACONDATA data{};
 };
 
 struct LineStation {
+    int line = 0;
     double at = 0.0;      // stop position, m
     double dwell = 20.0;  // s with the doors open
     double window = 5.0;  // the doors open when the train stands within this many metres of the stop position
@@ -37,6 +39,7 @@ struct LineStation {
 };
 
 struct SpeedTarget {
+    int line = 0;
     double at = 0.0;     // from this location on
     double speed = 0.0;  // km/h
 };
@@ -89,9 +92,10 @@ struct Drive {
     bool doorsClosedAtStart = true;
     double length = 1000.0;         // m; the drive ends when the train gets there
     TrainSpec train;
-    std::vector<LineBeacon> beacons;    // sorted by location
-    std::vector<LineStation> stations;  // sorted by location
-    std::vector<SpeedTarget> targets;   // sorted by location; the first starts at the start location
+    std::vector<LineBeacon> beacons;    // sorted by location, after the start and up to the end of the line; beacons
+                                        // at one place are passed in file order
+    std::vector<LineStation> stations;  // sorted by location, after the start and up to the end, one at a place
+    std::vector<SpeedTarget> targets;   // sorted by location, one at a place; the first holds from the start
     std::vector<TimedCall> timedCalls;  // in file order
     std::vector<Call> resetCalls;
     DriverSpec driver;

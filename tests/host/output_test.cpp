@@ -86,7 +86,7 @@ TEST_F(AtshostOutput, OutputsAppearOnlyOnCommitAndTogether) {
 TEST(PlotRecorder, StaysBoundedOnAVeryLongDrive) {
     atshost::Drive drive;
     drive.length = 1e6;
-    drive.targets.push_back({0.0, 80.0});
+    drive.targets.push_back({.at = 0.0, .speed = 80.0});
     atshost::PlotRecorder plot(drive, "long");
     std::int32_t panel[256] = {};
     // Ten million frames with the brake changing every 100000: far more than the plot keeps.
