@@ -1,0 +1,78 @@
+#include "host/command_line.hpp"
+#include "host/text_input.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+namespace atshost {
+namespace {
+
+// A value option that may be given once; an empty value is kept, so that `--trace ''` is refused rather than
+// read as no trace.
+template <class T>
+CLI::Option* optional(CLI::App* app, const char* name, std::optional<T>& value, const char* help) {
+    return app->add_option_function<T>(name, [&value](const T& v) { value = v; }, help);
+}
+
+}  // namespace
+
+int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, std::FILE* out, std::FILE* err) {
+    CLI::App app{"atshost: the stand-in host that loads a train-protection plug-in and calls it as a simulator does",
+                 "atshost"};
+    app.require_subcommand(0, 1);
+    // Options begin with - or -- on every platform, so /tmp/x and C:\x are paths on Windows too.
+    app.allow_windows_style_options(false);
+    bool version = false;
+    app.add_flag("--version", version, "Print the version of atshost and of the plug-in interface");
+
+    RunOptions& run = line.run;
+    auto* runCommand = app.add_subcommand("run", "Replay a call script against a plug-in and check its expect lines");
+    runCommand->add_option("plugin", run.plugin, "Plug-in library (.so or .dll)")->required();
+    runCommand->add_option("script", run.script, "Call script")->required();
+    optional(runCommand, "--trace", run.trace, "Write a CSV trace, one row per frame");
+    runCommand->add_flag("--any-plugin", run.anyPlugin, "Run a script whose plugin header names another plug-in");
+
+    DriveOptions& drive = line.drive;
+    auto* driveCommand = app.add_subcommand("drive", "Drive a train along a line with a plug-in on board");
+    driveCommand->add_option("plugin", drive.plugin, "Plug-in library (.so or .dll)")->required();
+    driveCommand->add_option("drive", drive.drive, "Drive file")->required();
+    optional(driveCommand, "--trace", drive.trace, "Write a CSV trace, one row per frame");
+    optional(driveCommand, "--plot", drive.plot, "Write an SVG plot: speed, notches and events along the line");
+    optional(driveCommand, "--step", drive.step, "Frame step in seconds (overrides the drive's step)");
+    driveCommand->add_flag("--timing", drive.timing, "Print the wall-clock time and frames per second to stderr");
+    driveCommand->add_flag("--any-plugin", drive.anyPlugin, "Run a drive whose plugin header names another plug-in");
+
+    DemoOptions& demo = line.demo;
+    auto* demoCommand = app.add_subcommand("demo", "Run the bundled drives, one per plug-in, into an output folder");
+    demoCommand->add_option("--plugins", demo.plugins, "Folder of the plug-ins (default: the folder of atshost)");
+    demoCommand->add_option("--out", demo.out, "Output folder (default: out)");
+
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        fmt::print(out, "{}", app.help());
+        return 0;
+    } catch (const CLI::CallForAllHelp&) {
+        fmt::print(out, "{}", app.help("", CLI::AppFormatMode::All));
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        fmt::print(err, "atshost: {}\n", clip(e.what()));
+        return 2;
+    }
+    if (version) line.command = CommandLine::Command::Version;
+    else if (*runCommand) line.command = CommandLine::Command::Run;
+    else if (*driveCommand) line.command = CommandLine::Command::Drive;
+    else if (*demoCommand) line.command = CommandLine::Command::Demo;
+    if (line.command == CommandLine::Command::None) {
+        fmt::print(err, "atshost: a command is required: run, drive or demo (atshost --help)\n");
+        return 2;
+    }
+    return -1;
+}
+
+}  // namespace atshost
