@@ -36,12 +36,12 @@ int runCommand(const RunOptions& options, std::FILE* out, std::FILE* err) {
         if (!script.expects) {
             // A run without an expect line checked nothing: it passes only as the making of a trace.
             if (trace) {
-                fmt::print(out, "{}: {} frames traced into {}; the script has no expect line, so nothing was checked\n",
-                           script.path, result.frames, *options.trace);
+                fmt::print(out, "{}: {} frame{} traced into {}; the script has no expect line, so nothing was checked\n",
+                           script.path, result.frames, result.frames == 1 ? "" : "s", *options.trace);
                 return 0;
             }
-            fmt::print(err, "{}: {} frames, but the script has no expect line: nothing was checked\n", script.path,
-                       result.frames);
+            fmt::print(err, "{}: {} frame{}, but the script has no expect line: nothing was checked\n", script.path,
+                       result.frames, result.frames == 1 ? "" : "s");
             return 1;
         }
         fmt::print(out, "{}: {} frames, every expectation held\n", script.path, result.frames);

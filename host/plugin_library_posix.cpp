@@ -6,7 +6,10 @@
 namespace atshost {
 
 void* PluginLibrary::open(const std::string& path) {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A name without a slash is a file in the current folder, as for every other file atshost reads; dlopen would
+    // look for it in the system's library folders instead.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = dlerror();
         throw LoadError(path + ": cannot load: " + (why != nullptr ? why : "unknown error"));

@@ -1,80 +1,251 @@
-// Bad input: every case answers one line "file:line: what" (or "file: what"), exit code 2, and leaves no trace,
-// plot or partial file behind.
+// Bad input through the built atshost: every row runs the program in a fresh folder of its own and checks the exit
+// code, the one line on stderr (nothing on stdout), and that every file in the folder, inputs and older outputs
+// alike, is byte for byte what it was, with no file added.
+//
+// The same table runs against the Linux atshost and, under Wine, against both atshost.exe builds: the environment
+// variables ATSHOST_UNDER_TEST (the command, e.g. "wine /path/atshost.exe"), ATSHOST_PLUGINS (the folder of the
+// built plug-ins) and ATSHOST_PLUGIN_SUFFIX (.so or .dll) choose the host; without them it is the Linux one.
+// Arguments are relative to the row's folder, so the messages are the same on every platform.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
-
-#include "host/commands.hpp"
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-enum class Plugin { Standard, Missing, OtherVersion, NoBeaconEntry };
+// Which hosts a row applies to.
+enum Hosts : unsigned { Linux = 1, Windows32 = 2, Windows64 = 4, Windows = Windows32 | Windows64, All = 7 };
 
-struct BadInput {
+// A file of the row's folder: literal text, or one of the special contents below.
+struct File {
+    std::string name;
+    std::string text;
+};
+// The plug-in under test, as {plugin} names it.
+const std::string thePlugin = "@plugin";
+// Its first 5000 bytes.
+const std::string truncatedPlugin = "@truncated";
+// A plug-in of the other width (Windows hosts only).
+const std::string otherWidthPlugin = "@other-width";
+// A plug-in built for Windows, given to the Linux host.
+const std::string windowsPlugin = "@windows";
+// A library that answers another interface version, and one without SetBeaconData (Linux only).
+const std::string otherVersionPlugin = "@other-version";
+const std::string noBeaconPlugin = "@no-beacon";
+// A folder.
+const std::string folder = "@folder";
+
+struct Row {
     const char* name;
-    bool drive;         // a drive file, else a call script
-    const char* text;   // the file's contents; nullptr: the file does not exist
-    Plugin plugin;
-    const char* error;  // expected message; {} stands for the input file's path, {plugin} for the plug-in's
+    unsigned hosts;
+    std::vector<File> files;
+    std::vector<std::string> args;  // {plugin}: the plug-in's file name; {dir}: the row's folder
+    int exit;
+    std::string message;  // the line on stderr; a final "..." matches any rest
+    std::vector<std::string> readOnly = {};
 };
 
-const char* validScript = "SetVehicleSpec brakeNotches=8\nInitialize 0\nElapse speed=0\n";
-const char* validDrive = "line length=500\ntarget at=0 speed=40\n";
+const std::string spec = "SetVehicleSpec brakeNotches=8\nInitialize 0\n";
+const std::string script = spec + "Elapse speed=0\nexpect brake=0\n";
+const std::string drive = "line length=500\ntarget at=0 speed=40\nexpect end=line\n";
 
-const BadInput cases[] = {
-    {"UnknownCall", false, "SetVehicleSpec brakeNotches=8\nInitialize 0\nFrobnicate 3\n", Plugin::Standard,
-     "{}:3: unknown call 'Frobnicate'"},
-    {"LoadIsTheHosts", false, "Load\n", Plugin::Standard,
-     "{}:1: Load is made by the host itself when it loads and unloads the plug-in"},
-    {"UnknownArgument", false, "SetVehicleSpec brakeNotches=8 wheels=4\n", Plugin::Standard,
-     "{}:1: SetVehicleSpec: unknown argument wheels="},
-    {"MissingArgument", false, "SetVehicleSpec cars=4\n", Plugin::Standard,
-     "{}:1: SetVehicleSpec: missing argument brakeNotches="},
-    {"MalformedNumber", false, "SetVehicleSpec brakeNotches=8\nInitialize 0\nKeyDown 4x\n", Plugin::Standard,
-     "{}:3: key '4x' is not a 32-bit integer"},
-    {"IntegerOutOfRange", false, "SetVehicleSpec brakeNotches=3000000000\n", Plugin::Standard,
-     "{}:1: brakeNotches '3000000000' is out of range for a 32-bit integer"},
-    {"FloatOutOfRange", false, "SetVehicleSpec brakeNotches=8\nInitialize 0\nElapse speed=1e39\n", Plugin::Standard,
-     "{}:3: speed '1e39' is out of range for a 32-bit float"},
-    {"SlotOutOfRange", false, "SetVehicleSpec brakeNotches=8\nInitialize 0\nElapse\nexpect panel[256]=0\n",
-     Plugin::Standard, "{}:4: panel slot 256 is outside 0 to 255"},
-    {"ElapseBeforeInitialize", false, "SetVehicleSpec brakeNotches=8\nElapse speed=3\n", Plugin::Standard,
-     "{}:2: Elapse before Initialize"},
-    {"ExpectBeforeElapse", false, "SetVehicleSpec brakeNotches=8\nInitialize 0\nexpect brake=8\n", Plugin::Standard,
-     "{}:3: expect brake: no Elapse before it"},
-    {"EmergencyWithoutSpec", false, "expect brake=emergency\n", Plugin::Standard,
-     "{}:1: brake 'emergency' needs the brake notches of a SetVehicleSpec before it"},
-    {"MissingScript", false, nullptr, Plugin::Standard, "{}: cannot open: No such file or directory"},
-    {"PluginDoesNotLoad", false, validScript, Plugin::Missing, "{plugin}: cannot load: "},
-    {"PluginOtherVersion", false, validScript, Plugin::OtherVersion,
-     "{plugin}: answers interface version 65536 to GetPluginVersion, expected 131072"},
-    {"PluginWithoutEntryPoint", false, validScript, Plugin::NoBeaconEntry,
-     "{plugin}: missing entry point SetBeaconData"},
-    {"DriveUnknownLine", true, "line length=500\nflux capacitor=1\n", Plugin::Standard, "{}:2: unknown line 'flux'"},
-    {"DriveUnknownSetting", true, "train brakeNotches=8 colour=red\n", Plugin::Standard,
-     "{}:1: train: unknown setting colour="},
-    {"DriveNotchList", true, "train brakeNotches=6\n", Plugin::Standard,
-     "{}:1: train: deceleration lists 8 notches, brakeNotches is 6"},
-    {"DriveNegativeDwell", true, "station at=100 dwell=-3\n", Plugin::Standard, "{}:1: dwell must be at least 0"},
-    {"DriveStepTooLong", true, "step 5\n", Plugin::Standard, "{}:1: step must be from 0.0001 to 1 second"},
-    {"DriveElapseCall", true, "line length=500\ntarget at=0 speed=40\nat time=3 Elapse speed=3\n", Plugin::Standard,
-     "{}:3: Elapse is made by the host in every frame of a drive"},
-    {"DriveAtWithoutTrigger", true, "line length=500\ntarget at=0 speed=40\nat KeyDown 3\n", Plugin::Standard,
-     "{}:3: at: expected time=SECONDS or location=METRES, then a call"},
-    {"DriveNoTarget", true, "line length=500\n", Plugin::Standard, "{}: no target speed (a `target` line)"},
-    {"DriveUnknownSummary", true, "line length=500\ntarget at=0 speed=40\nexpect fun=1\n", Plugin::Standard,
-     "{}:3: expect: unknown summary value 'fun' (one of distance, time, frames, topSpeed, trips, atsBrakeTime, "
-     "stations, missed, resets, beacons, end)"},
-    {"DriveNoServiceBrake", true, "train brakeNotches=2 deceleration=1,0\n", Plugin::Standard,
-     "{}:1: train: the full service notch must decelerate (its deceleration is 0)"},
-    {"DriveClockOverflow", true, "line length=500\ntarget at=0 speed=40\nstart time=2000000\nlimit time=200000\n",
-     Plugin::Standard, "{}: start time and time limit together pass the 32-bit millisecond clock (at most 2147483 s)"},
-    {"DrivePluginMissing", true, validDrive, Plugin::Missing, "{plugin}: cannot load: "},
+const std::vector<Row>& rows() {
+    static const std::vector<Row> table = {
+        // Script grammar.
+        {"UnknownCall", All, {{"s.script", spec + "Frobnicate 3\n"}}, {"run", "{plugin}", "s.script"}, 2,
+         "s.script:3: unknown call 'Frobnicate'"},
+        {"LoadIsTheHosts", All, {{"s.script", "Load\n"}}, {"run", "{plugin}", "s.script"}, 2,
+         "s.script:1: Load is made by the host itself when it loads and unloads the plug-in"},
+        {"UnknownArgument", All, {{"s.script", "SetVehicleSpec brakeNotches=8 wheels=4\n"}},
+         {"run", "{plugin}", "s.script"}, 2, "s.script:1: SetVehicleSpec: unknown argument wheels="},
+        {"MissingArgument", All, {{"s.script", "SetVehicleSpec cars=4\n"}}, {"run", "{plugin}", "s.script"}, 2,
+         "s.script:1: SetVehicleSpec: missing argument brakeNotches="},
+        {"MalformedNumber", All, {{"s.script", spec + "KeyDown 4x\n"}}, {"run", "{plugin}", "s.script"}, 2,
+         "s.script:3: key '4x' is not a 32-bit integer"},
+        {"IntegerOutOfRange", All, {{"s.script", "SetVehicleSpec brakeNotches=3000000000\n"}},
+         {"run", "{plugin}", "s.script"}, 2,
+         "s.script:1: brakeNotches '3000000000' is out of range for a 32-bit integer"},
+        {"FloatOutOfRange", All, {{"s.script", spec + "Elapse speed=1e39\n"}}, {"run", "{plugin}", "s.script"}, 2,
+         "s.script:3: speed '1e39' is out of range for a 32-bit float"},
+        {"SlotOutOfRange", All, {{"s.script", spec + "Elapse\nexpect panel[256]=0\n"}},
+         {"run", "{plugin}", "s.script"}, 2, "s.script:4: panel slot 256 is outside 0 to 255"},
+        {"ElapseBeforeInitialize", All, {{"s.script", "SetVehicleSpec brakeNotches=8\nElapse speed=3\n"}},
+         {"run", "{plugin}", "s.script"}, 2, "s.script:2: Elapse before Initialize"},
+        {"ExpectBeforeElapse", All, {{"s.script", spec + "expect brake=8\n"}}, {"run", "{plugin}", "s.script"}, 2,
+         "s.script:3: expect brake: no Elapse before it"},
+        {"EmergencyWithoutSpec", All, {{"s.script", "expect brake=emergency\n"}}, {"run", "{plugin}", "s.script"},
+         2, "s.script:1: brake 'emergency' needs the brake notches of a SetVehicleSpec before it"},
+
+        // Files that are not what they should be.
+        {"MissingScript", All, {}, {"run", "{plugin}", "s.script"}, 2, "s.script: cannot open: ..."},
+        {"ScriptIsAFolder", All, {{"s.script", folder}}, {"run", "{plugin}", "s.script"}, 2,
+         "s.script: is a folder, not a file"},
+        {"EmptyScript", All, {{"s.script", ""}}, {"run", "{plugin}", "s.script"}, 2, "s.script: no call in the file"},
+        {"CommentOnlyScript", All, {{"s.script", "# nothing\n\n   # still nothing\n"}},
+         {"run", "{plugin}", "s.script"}, 2, "s.script: no call in the file"},
+        {"DriveIsAFolder", All, {{"d.drive", folder}}, {"drive", "{plugin}", "d.drive"}, 2,
+         "d.drive: is a folder, not a file"},
+        {"ScriptForAnotherPlugin", All, {{"s.script", "plugin Ats\n" + script}}, {"run", "{plugin}", "s.script"},
+         2, "s.script:1: written for the plug-in Ats, not orsadastd (--any-plugin runs it anyway)"},
+        {"DriveForAnotherPlugin", All, {{"d.drive", "plugin Ats\n" + drive}}, {"drive", "{plugin}", "d.drive"}, 2,
+         "d.drive:1: written for the plug-in Ats, not orsadastd (--any-plugin runs it anyway)"},
+        {"AbsolutePathIsNoOption", All, {{"s.script", ""}}, {"run", "{plugin}", "{dir}/s.script"}, 2,
+         "{dir}/s.script: no call in the file"},
+
+        // Plug-ins that cannot be used.
+        {"PluginMissing", All, {{"s.script", script}}, {"run", "nothing{suffix}", "s.script", "--any-plugin"}, 2,
+         "nothing{suffix}: cannot load..."},
+        {"PluginIsAFolder", All, {{"s.script", script}, {"lib{suffix}", folder}},
+         {"run", "lib{suffix}", "s.script", "--any-plugin"}, 2, "lib{suffix}: is a folder, not a plug-in library"},
+        {"PluginIsEmpty", All, {{"s.script", script}, {"lib{suffix}", ""}},
+         {"run", "lib{suffix}", "s.script", "--any-plugin"}, 2, "lib{suffix}: is empty, not a plug-in library"},
+        {"PluginIsText", All, {{"s.script", script}}, {"run", "s.script", "s.script", "--any-plugin"}, 2,
+         "s.script: not a plug-in library (neither a Linux shared object nor a Windows DLL)"},
+        {"PluginCutShort", All, {{"s.script", script}, {"cut{suffix}", truncatedPlugin}},
+         {"run", "cut{suffix}", "s.script", "--any-plugin"}, 2,
+         "cut{suffix}: the library is cut short: the file has 5000 bytes, its headers describe ..."},
+        {"PluginOfTheOtherWidth32", Windows32, {{"s.script", script}, {"other.dll", otherWidthPlugin}},
+         {"run", "other.dll", "s.script", "--any-plugin"}, 2,
+         "other.dll: a 64-bit library: use the 64-bit atshost.exe"},
+        {"PluginOfTheOtherWidth64", Windows64, {{"s.script", script}, {"other.dll", otherWidthPlugin}},
+         {"run", "other.dll", "s.script", "--any-plugin"}, 2,
+         "other.dll: a 32-bit library: use the 32-bit atshost.exe"},
+        {"WindowsPluginOnLinux", Linux, {{"s.script", script}, {"win.dll", windowsPlugin}},
+         {"run", "win.dll", "s.script", "--any-plugin"}, 2,
+         "win.dll: a 64-bit Windows library: use the 64-bit atshost.exe on Windows"},
+        {"PluginOtherVersion", Linux, {{"s.script", script}, {"v1.so", otherVersionPlugin}},
+         {"run", "v1.so", "s.script", "--any-plugin"}, 2,
+         "v1.so: answers interface version 65536 to GetPluginVersion, expected 131072"},
+        {"PluginWithoutEntryPoint", Linux, {{"s.script", script}, {"nb.so", noBeaconPlugin}},
+         {"run", "nb.so", "s.script", "--any-plugin"}, 2, "nb.so: missing entry point SetBeaconData"},
+
+        // Outputs that would overwrite an input or another output, or cannot be written.
+        {"TraceIsTheScript", All, {{"s.script", script}}, {"run", "{plugin}", "s.script", "--trace", "s.script"}, 2,
+         "s.script: --trace names the script (s.script), which the run reads"},
+        {"TraceIsTheScriptSpeltOtherwise", All, {{"s.script", script}},
+         {"run", "{plugin}", "s.script", "--trace", "./s.script"}, 2,
+         "./s.script: --trace names the script (s.script), which the run reads"},
+        {"TraceIsThePlugin", All, {{"s.script", script}}, {"run", "{plugin}", "s.script", "--trace", "{plugin}"}, 2,
+         "{plugin}: --trace names the plug-in ({plugin}), which the run reads"},
+        {"TraceIsADriveThroughALink", Linux, {{"d.drive", drive}, {"link.csv", "@link:d.drive"}},
+         {"drive", "{plugin}", "d.drive", "--trace", "link.csv"}, 2,
+         "link.csv: --trace names the drive (d.drive), which the run reads"},
+        {"TraceIsReadOnly", All, {{"s.script", script}, {"old.csv", "older trace\n"}},
+         {"run", "{plugin}", "s.script", "--trace", "old.csv"}, 2, "old.csv: --trace: is read-only", {"old.csv"}},
+        {"TraceAndPlotTheSameFile", All, {{"d.drive", drive}},
+         {"drive", "{plugin}", "d.drive", "--trace", "same.out", "--plot", "same.out"}, 2,
+         "same.out: both --trace and --plot name this file"},
+        {"PlotIsAFolder", All, {{"d.drive", drive}, {"plots", folder}},
+         {"drive", "{plugin}", "d.drive", "--plot", "plots"}, 2, "plots: --plot: is a folder"},
+        {"TraceInAMissingFolder", All, {{"s.script", script}},
+         {"run", "{plugin}", "s.script", "--trace", "none/t.csv"}, 2,
+         "none/t.csv: --trace: its folder none does not exist"},
+        {"TraceEmptyPath", All, {{"s.script", script}}, {"run", "{plugin}", "s.script", "--trace", ""}, 2,
+         "--trace: the path is empty"},
+        {"OutputsKeptWhenThePluginFails", All, {{"s.script", script}, {"t.csv", "older trace\n"}},
+         {"run", "nothing{suffix}", "s.script", "--any-plugin", "--trace", "t.csv"}, 2,
+         "nothing{suffix}: cannot load..."},
+        {"OlderOutputsKeptOnBadInput", All,
+         {{"d.drive", "line length=500\nflux capacitor=1\n"}, {"t.csv", "older trace\n"}, {"p.svg", "older plot"}},
+         {"drive", "{plugin}", "d.drive", "--trace", "t.csv", "--plot", "p.svg"}, 2, "d.drive:2: unknown line 'flux'"},
+
+        // A run that checked nothing.
+        {"ScriptWithoutExpect", All, {{"s.script", spec + "Elapse speed=0\n"}}, {"run", "{plugin}", "s.script"}, 1,
+         "s.script: 1 frame, but the script has no expect line: nothing was checked"},
+        {"DriveWithoutExpect", All, {{"d.drive", "line length=500\ntarget at=0 speed=40\n"}},
+         {"drive", "{plugin}", "d.drive"}, 1, "d.drive: the drive has no expect line: nothing was checked"},
+
+        // Messages that stay readable.
+        {"LongWordIsCut", All, {{"s.script", spec + std::string(100000, 'x') + "\n"}},
+         {"run", "{plugin}", "s.script"}, 2,
+         "s.script:3: unknown call '" + std::string(60, 'x') + "... (100000 bytes)'"},
+        {"ControlBytesEscaped", All, {{"s.script", spec + std::string("Frob\x01\x00\x1b[2Jx\xff", 12) + "\n"}},
+         {"run", "{plugin}", "s.script"}, 2, "s.script:3: unknown call 'Frob\\x01\\x00\\x1b[2Jx\\xff'"},
+        {"ByteOrderMarkSkipped", All, {{"s.script", "\xef\xbb\xbfSetVehicleSpec brakeNotches=8\r\nFrob\r\n"}},
+         {"run", "{plugin}", "s.script"}, 2, "s.script:2: unknown call 'Frob'"},
+
+        // Drive grammar and the line.
+        {"DriveUnknownLine", All, {{"d.drive", "line length=500\nflux capacitor=1\n"}}, {"drive", "{plugin}", "d.drive"},
+         2, "d.drive:2: unknown line 'flux'"},
+        {"DriveUnknownSetting", All, {{"d.drive", "train brakeNotches=8 colour=red\n"}},
+         {"drive", "{plugin}", "d.drive"}, 2, "d.drive:1: train: unknown setting colour="},
+        {"DriveNotchList", All, {{"d.drive", "train brakeNotches=6\n"}}, {"drive", "{plugin}", "d.drive"}, 2,
+         "d.drive:1: train: deceleration lists 8 notches, brakeNotches is 6"},
+        {"DriveNegativeDwell", All, {{"d.drive", "station at=100 dwell=-3\n"}}, {"drive", "{plugin}", "d.drive"}, 2,
+         "d.drive:1: dwell must be at least 0"},
+        {"DriveStepTooLong", All, {{"d.drive", "step 5\n"}}, {"drive", "{plugin}", "d.drive"}, 2,
+         "d.drive:1: step must be from 0.0001 to 1 second"},
+        {"StepOptionZero", All, {{"d.drive", drive}}, {"drive", "{plugin}", "d.drive", "--step", "0"}, 2,
+         "--step: the frame step must be from 0.0001 to 1 second"},
+        {"DriveElapseCall", All, {{"d.drive", "line length=500\ntarget at=0 speed=40\nat time=3 Elapse speed=3\n"}},
+         {"drive", "{plugin}", "d.drive"}, 2, "d.drive:3: Elapse is made by the host in every frame of a drive"},
+        {"DriveAtWithoutTrigger", All, {{"d.drive", "line length=500\ntarget at=0 speed=40\nat KeyDown 3\n"}},
+         {"drive", "{plugin}", "d.drive"}, 2, "d.drive:3: at: expected time=SECONDS or location=METRES, then a call"},
+        {"DriveNoTarget", All, {{"d.drive", "line length=500\n"}}, {"drive", "{plugin}", "d.drive"}, 2,
+         "d.drive: no target speed (a `target` line)"},
+        {"DriveUnknownSummary", All, {{"d.drive", "line length=500\ntarget at=0 speed=40\nexpect fun=1\n"}},
+         {"drive", "{plugin}", "d.drive"}, 2,
+         "d.drive:3: expect: unknown summary value 'fun' (one of distance, time, frames, topSpeed, trips, "
+         "atsBrakeTime, stations, missed, resets, beacons, end)"},
+        {"DriveNoServiceBrake", All, {{"d.drive", "train brakeNotches=2 deceleration=1,0\n"}},
+         {"drive", "{plugin}", "d.drive"}, 2,
+         "d.drive:1: train: the full service notch must decelerate (its deceleration is 0)"},
+        {"DriveClockOverflow", All,
+         {{"d.drive", "line length=500\ntarget at=0 speed=40\nstart time=2000000\nlimit time=200000\n"}},
+         {"drive", "{plugin}", "d.drive"}, 2,
+         "d.drive: start time and time limit together pass the 32-bit millisecond clock (at most 2147483 s)"},
+        {"BeaconBeyondTheEnd", All, {{"d.drive", "line length=500\ntarget at=0 speed=40\nbeacon at=600 type=1 "
+                                                  "signal=0 value=0\n"}},
+         {"drive", "{plugin}", "d.drive"}, 2,
+         "d.drive:3: beacon: at=600 is not on the line, which runs after the start at 0 m up to 500 m"},
+        {"StationAtTheStart", All, {{"d.drive", "line length=500\ntarget at=0 speed=40\nstation at=0\n"}},
+         {"drive", "{plugin}", "d.drive"}, 2,
+         "d.drive:3: station: at=0 is not on the line, which runs after the start at 0 m up to 500 m"},
+        {"TwoTargetsAtOnePlace", All,
+         {{"d.drive", "line length=500\ntarget at=0 speed=40\ntarget at=200 speed=30\ntarget at=200 speed=20\n"}},
+         {"drive", "{plugin}", "d.drive"}, 2, "d.drive:4: target: a second target at 200 m (the first is on line 3)"},
+        {"TwoStationsAtOnePlace", All,
+         {{"d.drive", "line length=500\ntarget at=0 speed=40\nstation at=300 name=A\nstation at=300 name=B\n"}},
+         {"drive", "{plugin}", "d.drive"}, 2, "d.drive:4: station: a second station at 300 m (the first is on line 3)"},
+        {"QuoteNotClosed", All, {{"d.drive", "station at=300 name=\"Central Square\n"}},
+         {"drive", "{plugin}", "d.drive"}, 2, "d.drive:1: the quote is not closed: 'name=\"Central Square'"},
+    };
+    return table;
+}
+
+std::string env(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::string(value) : fallback;
+}
+
+// The host under test.
+struct Host {
+    std::vector<std::string> command;  // the program, with `wine` before it under Wine
+    fs::path plugins;                  // folder of the built plug-ins
+    std::string suffix;                // .so or .dll
+    Hosts kind = Linux;
+
+    static Host fromEnvironment() {
+        Host host;
+        std::istringstream words(env("ATSHOST_UNDER_TEST", ATSHOST));
+        for (std::string w; words >> w;) host.command.push_back(w);
+        host.plugins = env("ATSHOST_PLUGINS", fs::path(PLUGIN_orsadastd).parent_path().string());
+        host.suffix = env("ATSHOST_PLUGIN_SUFFIX", ".so");
+        if (host.suffix == ".dll") host.kind = env("ATSHOST_WIDTH", "32") == "64" ? Windows64 : Windows32;
+        return host;
+    }
 };
 
 std::string replaceAll(std::string text, const std::string& what, const std::string& with) {
@@ -84,69 +255,131 @@ std::string replaceAll(std::string text, const std::string& what, const std::str
     return text;
 }
 
-class BadInputTest : public testing::TestWithParam<BadInput> {
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every file below the folder, by relative path, with its bytes; folders and links by kind.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = fs::relative(it->path(), dir).string();
+        if (it->is_symlink()) files[name] = "link to " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory()) files[name] = "folder";
+        else files[name] = readFile(it->path());
+    }
+    return files;
+}
+
+// Runs the command in `dir`; the exit code, with stdout and stderr in the two files.
+int runIn(const fs::path& dir, const std::vector<std::string>& command, const fs::path& out, const fs::path& err) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (o < 0 || e < 0 || in < 0 || ::chdir(dir.c_str()) != 0) _exit(127);
+        dup2(o, 1);
+        dup2(e, 2);
+        dup2(in, 0);
+        std::vector<char*> argv;
+        for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class BadInput : public testing::TestWithParam<Row> {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("atshost-bad-" + std::string(GetParam().name));
+        host_ = Host::fromEnvironment();
+        if ((GetParam().hosts & host_.kind) == 0) GTEST_SKIP() << "not a case for this host";
+        dir_ = fs::temp_directory_path() / ("atshost-bad-" + std::to_string(getpid()) + "-" + GetParam().name);
         fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        fs::create_directories(dir_ / "case");
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        std::error_code error;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, error);
+        fs::remove_all(dir_, error);
+    }
+
+    // The bytes of a special file content.
+    std::string content(const std::string& text) const {
+        const fs::path plugin = host_.plugins / ("orsadastd" + host_.suffix);
+        if (text == thePlugin) return readFile(plugin);
+        if (text == truncatedPlugin) return readFile(plugin).substr(0, 5000);
+        if (text == otherWidthPlugin) {
+            const std::string other = host_.kind == Windows32 ? "win64" : "win32";
+            return readFile(host_.plugins.parent_path().parent_path() / other / "plugins" / "orsadastd.dll");
+        }
+        if (text == windowsPlugin) return readFile(WINDOWS_PLUGIN);
+        if (text == otherVersionPlugin) return readFile(FAKE_OTHER_VERSION);
+        if (text == noBeaconPlugin) return readFile(FAKE_NO_BEACON);
+        return text;
+    }
+
+    Host host_;
     fs::path dir_;
 };
 
-TEST_P(BadInputTest, OneLineExitTwoNothingWritten) {
-    const BadInput& c = GetParam();
-    const fs::path input = dir_ / (c.drive ? "input.drive" : "input.script");
-    if (c.text != nullptr) std::ofstream(input) << c.text;
-    std::string plugin;
-    switch (c.plugin) {
-        case Plugin::Standard: plugin = PLUGIN_orsadastd; break;
-        case Plugin::Missing: plugin = (dir_ / "nothing.so").string(); break;
-        case Plugin::OtherVersion: plugin = FAKE_OTHER_VERSION; break;
-        case Plugin::NoBeaconEntry: plugin = FAKE_NO_BEACON; break;
+TEST_P(BadInput, EndsAsDocumentedAndChangesNoFile) {
+    const Row& row = GetParam();
+    const fs::path dir = dir_ / "case";
+    const std::string pluginName = "orsadastd" + host_.suffix;
+    auto expand = [&](std::string text) {
+        text = replaceAll(text, "{plugin}", pluginName);
+        text = replaceAll(text, "{suffix}", host_.suffix);
+        return replaceAll(text, "{dir}", dir.string());
+    };
+    std::ofstream(dir / pluginName, std::ios::binary) << content(thePlugin);
+    for (const File& file : row.files) {
+        const fs::path path = dir / expand(file.name);
+        if (file.text == folder) {
+            fs::create_directories(path);
+        } else if (file.text.rfind("@link:", 0) == 0) {
+            fs::create_symlink(file.text.substr(6), path);
+        } else {
+            std::ofstream(path, std::ios::binary) << content(file.text);
+        }
     }
-    const fs::path trace = dir_ / "trace.csv";
-    const fs::path plot = dir_ / "plot.svg";
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    int code = 0;
-    if (c.drive) {
-        atshost::DriveOptions options;
-        options.plugin = plugin;
-        options.drive = input.string();
-        options.trace = trace.string();
-        options.plot = plot.string();
-        code = atshost::driveCommand(options, out, err);
-    } else {
-        atshost::RunOptions options;
-        options.plugin = plugin;
-        options.script = input.string();
-        options.trace = trace.string();
-        code = atshost::runCommand(options, out, err);
-    }
-    std::rewind(err);
-    std::string message;
-    for (int ch = std::fgetc(err); ch != EOF; ch = std::fgetc(err)) message += static_cast<char>(ch);
-    std::fclose(out);
-    std::fclose(err);
+    for (const std::string& name : row.readOnly) fs::permissions(dir / name, fs::perms::owner_read | fs::perms::group_read);
+    const auto before = snapshot(dir);
 
-    EXPECT_EQ(code, 2);
-    const std::string expected = replaceAll(replaceAll(c.error, "{plugin}", plugin), "{}", input.string());
-    ASSERT_FALSE(message.empty());
-    EXPECT_EQ(message.back(), '\n');
-    EXPECT_EQ(message.find('\n'), message.size() - 1) << "more than one line: " << message;
-    if (expected.back() == ' ') {
-        EXPECT_EQ(message.rfind(expected, 0), 0u) << message;  // the loader's own reason follows
-    } else {
-        EXPECT_EQ(message, expected + "\n");
+    std::vector<std::string> command = host_.command;
+    for (const std::string& arg : row.args) command.push_back(expand(arg));
+    const int code = runIn(dir, command, dir_ / "stdout", dir_ / "stderr");
+    std::string err = replaceAll(readFile(dir_ / "stderr"), "\r\n", "\n");
+    const std::string out = readFile(dir_ / "stdout");
+
+    EXPECT_EQ(code, row.exit) << err;
+    if (row.exit == 2) {
+        EXPECT_EQ(out, "") << "bad input printed output";
     }
-    std::size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(dir_)) files += entry.path() != input ? 1 : 0;
-    EXPECT_EQ(files, 0u) << "an output file was left behind";
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.back(), '\n');
+    err.pop_back();
+    EXPECT_EQ(err.find('\n'), std::string::npos) << "more than one line: " << err;
+    const std::string expected = expand(row.message);
+    if (expected.size() >= 3 && expected.compare(expected.size() - 3, 3, "...") == 0) {
+        EXPECT_EQ(err.substr(0, expected.size() - 3), expected.substr(0, expected.size() - 3));
+    } else {
+        EXPECT_EQ(err, expected);
+    }
+    EXPECT_EQ(snapshot(dir), before) << "a file of the folder changed, or one was added";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, testing::ValuesIn(cases),
+// A row by its name in test output.
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+INSTANTIATE_TEST_SUITE_P(Rows, BadInput, testing::ValuesIn(rows()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
