@@ -125,7 +125,8 @@ const HostileCase standardCases[] = {
      {.brake = 4}},
     {"BrakeNotchesZero", "Load\nSetVehicleSpec brakeNotches=0 cars=10\nInitialize 2\nElapse speed=0", {.brake = 1}},
     {"BrakeNotchesZeroStartsReleased", "Load\nSetVehicleSpec brakeNotches=0 cars=10\nInitialize 0\n"
-                                       "Elapse speed=0", {.brake = 0}},
+                                       "Elapse speed=0",
+     {.brake = 0}},
     {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec brakeNotches=-1 cars=10\nInitialize 2\n"
                                                "Elapse speed=0",
      {.brake = 0, .panel = {{8, 1}}}},
@@ -155,7 +156,8 @@ const HostileCase standardCases[] = {
     {"ElapseBeforeAnyOtherCall", "Elapse speed=0",
      {.brake = 0, .power = 0, .reverser = 0, .panel = {{0, 0}, {3, 1}, {8, 1}}, .sound = {{0, loop}, {1, loop}}}},
     {"ElapseWithoutInitialize", "Load\nSetVehicleSpec brakeNotches=8 cars=10\n"
-                                "Elapse speed=0", {.brake = 9, .panel = {{0, 0}, {8, 1}}}},
+                                "Elapse speed=0",
+     {.brake = 9, .panel = {{0, 0}, {8, 1}}}},
 };
 
 // ---------------------------------------------------------------------------------------------------- orsadagov
@@ -164,8 +166,8 @@ const HostileCase standardCases[] = {
 const std::string governorRunning = start + "KeyDown 0\nDoorClose\nSetPower 3\nSetBrake 0\n";
 // A stop-aspect trip, then a frame at the given speed, key 4 with the handle at emergency, the handle released.
 std::string governorResetAt(const char* speed) {
-    return start + "SetBeaconData type=0 signal=0 value=0\nElapse speed=" + speed + "\nSetBrake 9\nKeyDown 4\n"
-                                                                                    "SetBrake 0\nElapse speed=0";
+    return start + "SetBeaconData type=0 signal=0 value=0\nElapse speed=" + speed +
+           "\nSetBrake 9\nKeyDown 4\nSetBrake 0\nElapse speed=0";
 }
 
 const HostileCase governorCases[] = {
@@ -225,8 +227,8 @@ const HostileCase governorCases[] = {
 // The ATS switched on (key 5 at the start position, emergency), then the brake handle released.
 const std::string firstOn = start + "KeyDown 5\nSetBrake 0\n";
 std::string firstResetAt(const char* speed) {
-    return firstOn + "SetBeaconData type=0 signal=0 value=0\nElapse speed=" + speed + "\nSetBrake 9\nKeyDown 4\n"
-                                                                                      "SetBrake 0\nElapse speed=0";
+    return firstOn + "SetBeaconData type=0 signal=0 value=0\nElapse speed=" + speed +
+           "\nSetBrake 9\nKeyDown 4\nSetBrake 0\nElapse speed=0";
 }
 
 const HostileCase firstCases[] = {
@@ -301,7 +303,8 @@ const HostileCase atsCases[] = {
     {"MinusZeroIsAtLimitZero", atsStart + "SetBeaconData type=1 signal=0 value=0\nElapse speed=-0",
      {.brake = 9, .panel = {{0, 1}, {7, 1}, {9, 1}}}},
     {"SubnormalSpeedIsAtLimitZero", atsStart + "SetBeaconData type=1 signal=0 value=0\n"
-                                               "Elapse speed=1e-45", {.brake = 9}},
+                                               "Elapse speed=1e-45",
+     {.brake = 9}},
     {"NegativeSubnormalSpeedIsBelowLimitZero", atsStart + "SetBeaconData type=1 signal=0 value=0\nElapse speed=-1e-45",
      {.brake = 0, .panel = {{9, 0}}}},
     {"HandlesAtTheEndsOf32Bits",
@@ -381,7 +384,8 @@ const HostileCase atsCases[] = {
     {"ElapseBeforeAnyOtherCall", "Elapse speed=0",
      {.brake = 0, .power = 0, .reverser = 0, .panel = {{7, 1}, {9, 1}, {4, 0}}, .sound = {{0, loop}, {32, loop}}}},
     {"ElapseWithoutInitialize", "Load\nSetVehicleSpec brakeNotches=8 cars=10\n"
-                                "Elapse speed=0", {.brake = 9, .panel = {{7, 1}}}},
+                                "Elapse speed=0",
+     {.brake = 9, .panel = {{7, 1}}}},
 };
 
 class StandardHostile : public testing::TestWithParam<HostileCase> {};
