@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         const atsbench::FloorLibrary floor;
         for (const auto family : {atsbench::Family::Orsada, atsbench::Family::OrsadaFirst, atsbench::Family::Vantel}) {
             if (atsbench::familyName(family) != second) continue;
-            frames(floor.api().elapse(family), ATS_VEHICLESTATE{}, count);
+            frames(floor.api(family).Elapse, ATS_VEHICLESTATE{}, count);
             return 0;
         }
         fmt::print(stderr, "ats_frame_calls: unknown family '{}'\n", second);

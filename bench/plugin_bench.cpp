@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bench/scenarios.hpp"
@@ -41,6 +42,11 @@ struct Comparison {
 };
 std::vector<Comparison> comparisons;
 
+// The benchmark of the floor an entry point is compared with: "floor/void(int)".
+std::string floorName(atshost::Entry entry) {
+    return "floor/" + std::string(atsbench::floorRoutine(entry).signature);
+}
+
 // One Elapse and its floor, for the paired measurement.
 struct PairedElapse {
     std::string name;
@@ -62,12 +68,12 @@ double batchNs(atshost::ElapseFn elapse, const ATS_VEHICLESTATE& vehicle, atsben
 }
 
 // Fastest batch of the Elapse over fastest batch of its floor, the two measured in turn.
-double pairedRatio(const PairedElapse& paired, const atsbench::FloorApi& floor) {
+double pairedRatio(const PairedElapse& paired, const atsbench::FloorLibrary& floor) {
     const atshost::PluginApi& api = paired.library->api();
     paired.frameState->enter(api);
     atsbench::HostArrays& arrays = atsbench::hostArrays();
     const ATS_VEHICLESTATE vehicle = paired.frameState->vehicle;
-    const atshost::ElapseFn floorElapse = floor.elapse(paired.family);
+    const atshost::ElapseFn floorElapse = floor.api(paired.family).Elapse;
     double plugin = batchNs(api.Elapse, vehicle, arrays);
     double base = batchNs(floorElapse, vehicle, arrays);
     for (int round = 0; round < pairedRounds; ++round) {
@@ -80,6 +86,28 @@ double pairedRatio(const PairedElapse& paired, const atsbench::FloorApi& floor) 
 template <class Call>
 void timeCalls(benchmark::State& state, Call call) {
     for (auto _ : state) call();
+}
+
+// Times one event routine through its pointer, in a loop of its own, with the arguments of `call`.
+template <class Fn>
+void timeRoutine(benchmark::State& state, Fn fn, const atshost::Call& call) {
+    using std::is_same_v;
+    if constexpr (is_same_v<Fn, atshost::LoadFn>) timeCalls(state, [fn] { fn(); });
+    else if constexpr (is_same_v<Fn, atshost::VersionFn>) timeCalls(state, [fn] { benchmark::DoNotOptimize(fn()); });
+    else if constexpr (is_same_v<Fn, atshost::IntFn>) timeCalls(state, [fn, v = call.value] { fn(v); });
+    else if constexpr (is_same_v<Fn, atshost::VehicleSpecFn>) timeCalls(state, [fn, s = call.spec] { fn(s); });
+    else if constexpr (is_same_v<Fn, atshost::BeaconFn>) timeCalls(state, [fn, b = call.beacon] { fn(b); });
+    // Elapse is timed in its frame states (registerElapse).
+}
+
+// Times the routine of the call's entry point in `api` (a plug-in's, or the floors').
+void timeEvent(benchmark::State& state, const atshost::PluginApi& api, const atshost::Call& call) {
+    switch (call.entry) {
+#define ATSBENCH_TIME(name, fn, arguments, argument, optional) \
+    case atshost::Entry::name: timeRoutine(state, api.name, call); break;
+        ATSHOST_ENTRY_POINTS(ATSBENCH_TIME)
+#undef ATSBENCH_TIME
+    }
 }
 
 benchmark::internal::Benchmark* add(const std::string& name, std::function<void(benchmark::State&)> body,
@@ -111,46 +139,19 @@ void registerElapse(const std::shared_ptr<atshost::PluginLibrary>& library, cons
 // The event calls, each next to the empty routine of the same signature.
 void registerEvents(const std::shared_ptr<atshost::PluginLibrary>& library, const atsbench::BuiltPlugin& plugin) {
     const Family family = plugin.family;
-    const std::int32_t key = atsbench::keyArgument(family);
-    const ATS_BEACONDATA beacon = atsbench::beaconArgument(family);
-    const ATS_VEHICLESPEC spec = atsbench::vehicleSpecArgument();
-    // Each call is timed in a loop of its own that calls through the bound pointer directly.
-    const std::vector<std::pair<const char*, const char*>> events = {
-        {"Load", "void()"},          {"Dispose", "void()"},        {"GetPluginVersion", "int()"},
-        {"SetVehicleSpec", "spec"},  {"Initialize", "void(int)"},  {"SetPower", "void(int)"},
-        {"SetBrake", "void(int)"},   {"SetReverser", "void(int)"}, {"KeyDown", "void(int)"},
-        {"KeyUp", "void(int)"},      {"HornBlow", "void(int)"},    {"DoorOpen", "void()"},
-        {"DoorClose", "void()"},     {"SetSignal", "void(int)"},   {"SetBeaconData", "beacon"},
-    };
-    for (const auto& [event, floor] : events) {
-        const std::string name = plugin.name + "/" + event;
-        const std::string entry = event;
+    for (const atshost::Call& call : atsbench::eventCalls(family)) {
+        const std::string name = plugin.name + "/" + std::string(atshost::entryName(call.entry));
         add(
             name,
-            [library, family, entry, key, beacon, spec](benchmark::State& state) {
+            [library, family, call](benchmark::State& state) {
                 const atshost::PluginApi& api = library->api();
                 atsbench::eventState(family).enter(api);
                 atsbench::HostArrays& arrays = atsbench::hostArrays();
                 api.Elapse(atsbench::eventState(family).vehicle, arrays.panel, arrays.sound);
-                if (entry == "Load") timeCalls(state, [&] { api.Load(); });
-                if (entry == "Dispose") timeCalls(state, [&] { api.Dispose(); });
-                if (entry == "GetPluginVersion")
-                    timeCalls(state, [&] { benchmark::DoNotOptimize(api.GetPluginVersion()); });
-                if (entry == "SetVehicleSpec") timeCalls(state, [&] { api.SetVehicleSpec(spec); });
-                if (entry == "Initialize") timeCalls(state, [&] { api.Initialize(0); });
-                if (entry == "SetPower") timeCalls(state, [&] { api.SetPower(3); });
-                if (entry == "SetBrake") timeCalls(state, [&] { api.SetBrake(4); });
-                if (entry == "SetReverser") timeCalls(state, [&] { api.SetReverser(1); });
-                if (entry == "KeyDown") timeCalls(state, [&] { api.KeyDown(key); });
-                if (entry == "KeyUp") timeCalls(state, [&] { api.KeyUp(key); });
-                if (entry == "HornBlow") timeCalls(state, [&] { api.HornBlow(0); });
-                if (entry == "DoorOpen") timeCalls(state, [&] { api.DoorOpen(); });
-                if (entry == "DoorClose") timeCalls(state, [&] { api.DoorClose(); });
-                if (entry == "SetSignal") timeCalls(state, [&] { api.SetSignal(0); });
-                if (entry == "SetBeaconData") timeCalls(state, [&] { api.SetBeaconData(beacon); });
+                timeEvent(state, api, call);
             },
             false);
-        comparisons.push_back({name, std::string("floor/") + floor, 0.0});
+        comparisons.push_back({name, floorName(call.entry), 0.0});
     }
 }
 
@@ -159,28 +160,22 @@ void registerFloors(const std::shared_ptr<atsbench::FloorLibrary>& floor, const 
         add(
             fmt::format("floor/Elapse/{}", atsbench::familyName(family)),
             [floor, family](benchmark::State& state) {
-                const atshost::ElapseFn elapse = floor->api().elapse(family);
+                const atshost::ElapseFn elapse = floor->api(family).Elapse;
                 atsbench::HostArrays& arrays = atsbench::hostArrays();
                 const ATS_VEHICLESTATE vehicle{};
                 timeCalls(state, [&] { benchmark::DoNotOptimize(elapse(vehicle, arrays.panel, arrays.sound)); });
             },
             true);
     }
-    const atsbench::FloorApi* api = &floor->api();
-    add("floor/void()", [floor, api](benchmark::State& state) { timeCalls(state, [&] { api->call(); }); }, false);
-    add("floor/int()", [floor, api](benchmark::State& state) {
-        timeCalls(state, [&] { benchmark::DoNotOptimize(api->version()); });
-    }, false);
-    add("floor/void(int)", [floor, api](benchmark::State& state) { timeCalls(state, [&] { api->intCall(3); }); },
-        false);
-    add("floor/spec", [floor, api](benchmark::State& state) {
-        const ATS_VEHICLESPEC spec = atsbench::vehicleSpecArgument();
-        timeCalls(state, [&] { api->vehicleSpec(spec); });
-    }, false);
-    add("floor/beacon", [floor, api](benchmark::State& state) {
-        const ATS_BEACONDATA beacon{};
-        timeCalls(state, [&] { api->beacon(beacon); });
-    }, false);
+    // One floor for each prototype of the event calls; they are the same routines for every family.
+    std::vector<std::string> registered;
+    for (const atshost::Call& call : atsbench::eventCalls(families.front())) {
+        const std::string name = floorName(call.entry);
+        if (std::find(registered.begin(), registered.end(), name) != registered.end()) continue;
+        registered.push_back(name);
+        const atshost::PluginApi* api = &floor->api(families.front());
+        add(name, [floor, api, call](benchmark::State& state) { timeEvent(state, *api, call); }, false);
+    }
 }
 
 // Shows the fastest repetition of every benchmark and keeps its time for the ratio table.
@@ -202,7 +197,7 @@ public:
     }
 };
 
-void printRatios(const FastestReporter& reporter, const atsbench::FloorApi& floor) {
+void printRatios(const FastestReporter& reporter, const atsbench::FloorLibrary& floor) {
     fmt::print("\nElapse against its floor (ns: fastest repetition above; ratio: measured in turns with the floor):\n");
     fmt::print("{:<30} {:>9} {:>9} {:>7} {:>10}\n", "call", "ns", "floor ns", "ratio", "target");
     for (const PairedElapse& paired : pairedElapses) {
@@ -256,7 +251,7 @@ int main(int argc, char** argv) {
 
     FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatios(reporter, floor->api());
+    printRatios(reporter, *floor);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <type_traits>
 
 #include "bench/built_plugins.hpp"
 
@@ -121,10 +122,35 @@ const FrameState vantelStates[] = {
     {"pattern", vantelPattern, vehicle(60.0f, 900.0, 1000)},
 };
 
-void* symbol(void* handle, const char* name) {
-    void* found = dlsym(handle, name);
-    if (found == nullptr) throw std::runtime_error(std::string(floorModulePath) + ": missing " + name);
-    return found;
+template <class Fn>
+constexpr FloorRoutine floorOf() {
+    if constexpr (std::is_same_v<Fn, atshost::LoadFn>) return {"floorCall", "void()"};
+    else if constexpr (std::is_same_v<Fn, atshost::VersionFn>) return {"floorVersion", "int()"};
+    else if constexpr (std::is_same_v<Fn, atshost::IntFn>) return {"floorInt", "void(int)"};
+    else if constexpr (std::is_same_v<Fn, atshost::VehicleSpecFn>) return {"floorVehicleSpec", "spec"};
+    else if constexpr (std::is_same_v<Fn, atshost::BeaconFn>) return {"floorBeacon", "beacon"};
+    else if constexpr (std::is_same_v<Fn, atshost::ElapseFn>) return {"", "Elapse"};
+    else static_assert(!sizeof(Fn), "a prototype of the entry-point list without a floor");
+}
+
+const char* elapseFloor(Family family) {
+    switch (family) {
+        case Family::Orsada: return "floorElapseOrsada";
+        case Family::OrsadaFirst: return "floorElapseFirst";
+        case Family::Vantel: return "floorElapseVantel";
+    }
+    return "";
+}
+
+atshost::PluginApi bindFloors(void* handle, Family family) {
+    return atshost::bindEntryPoints(floorModulePath, [handle, family](const char* name) -> void* {
+        const auto entry = atshost::entryNamed(name);
+        const FloorRoutine floor = floorRoutine(*entry);
+        const std::string symbol = *entry == atshost::Entry::Elapse ? elapseFloor(family) : std::string(floor.symbol);
+        void* found = dlsym(handle, symbol.c_str());
+        if (found == nullptr) throw std::runtime_error(std::string(floorModulePath) + ": missing " + symbol);
+        return found;
+    });
 }
 
 }  // namespace
@@ -169,11 +195,21 @@ std::span<const FrameState> frameStates(Family family) {
 
 const FrameState& eventState(Family family) { return frameStates(family)[1]; }
 
-std::int32_t keyArgument(Family) { return 0; }
-
-ATS_BEACONDATA beaconArgument(Family family) {
-    // Orsada: a speed-limit beacon that passes (limit 100 at 60 km/h). Vantel: the speed code for 117 km/h.
-    return family == Family::Vantel ? beacon(1, 4, 0) : beacon(9, 0, 100);
+std::vector<atshost::Call> eventCalls(Family family) {
+    using atshost::Entry;
+    std::vector<atshost::Call> calls;
+    for (const atshost::EntryPoint& e : atshost::entryPoints) {
+        if (e.optional || e.entry == Entry::Elapse) continue;
+        atshost::Call call{.entry = e.entry};
+        // Orsada: a speed-limit beacon that passes (limit 100 at 60 km/h). Vantel: the speed code for 117 km/h.
+        call.beacon = family == Family::Vantel ? beacon(1, 4, 0) : beacon(9, 0, 100);
+        call.spec = vehicleSpecArgument();
+        if (e.entry == Entry::SetPower) call.value = 3;
+        if (e.entry == Entry::SetBrake) call.value = 4;
+        if (e.entry == Entry::SetReverser) call.value = 1;
+        calls.push_back(call);  // every other int32 argument (the mode, the keys, horn and aspect) is 0
+    }
+    return calls;
 }
 
 ATS_VEHICLESPEC vehicleSpecArgument() {
@@ -183,28 +219,38 @@ ATS_VEHICLESPEC vehicleSpecArgument() {
     return spec;
 }
 
-atshost::ElapseFn FloorApi::elapse(Family family) const {
-    switch (family) {
-        case Family::Orsada: return elapseOrsada;
-        case Family::OrsadaFirst: return elapseFirst;
-        case Family::Vantel: return elapseVantel;
+FloorRoutine floorRoutine(atshost::Entry entry) {
+    switch (entry) {
+#define ATSBENCH_FLOOR(name, fn, arguments, argument, optional) \
+    case atshost::Entry::name: return floorOf<atshost::fn>();
+        ATSHOST_ENTRY_POINTS(ATSBENCH_FLOOR)
+#undef ATSBENCH_FLOOR
     }
-    return nullptr;
+    return {};
 }
 
 FloorLibrary::FloorLibrary() {
     handle_ = dlopen(floorModulePath, RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) throw std::runtime_error(std::string(floorModulePath) + ": cannot load: " + dlerror());
-    api_.elapseVantel = reinterpret_cast<atshost::ElapseFn>(symbol(handle_, "floorElapseVantel"));
-    api_.elapseOrsada = reinterpret_cast<atshost::ElapseFn>(symbol(handle_, "floorElapseOrsada"));
-    api_.elapseFirst = reinterpret_cast<atshost::ElapseFn>(symbol(handle_, "floorElapseFirst"));
-    api_.call = reinterpret_cast<atshost::LoadFn>(symbol(handle_, "floorCall"));
-    api_.version = reinterpret_cast<atshost::VersionFn>(symbol(handle_, "floorVersion"));
-    api_.intCall = reinterpret_cast<atshost::IntFn>(symbol(handle_, "floorInt"));
-    api_.vehicleSpec = reinterpret_cast<atshost::VehicleSpecFn>(symbol(handle_, "floorVehicleSpec"));
-    api_.beacon = reinterpret_cast<atshost::BeaconFn>(symbol(handle_, "floorBeacon"));
+    try {
+        orsada_ = bindFloors(handle_, Family::Orsada);
+        orsadaFirst_ = bindFloors(handle_, Family::OrsadaFirst);
+        vantel_ = bindFloors(handle_, Family::Vantel);
+    } catch (...) {
+        dlclose(handle_);
+        throw;
+    }
 }
 
 FloorLibrary::~FloorLibrary() { dlclose(handle_); }
+
+const atshost::PluginApi& FloorLibrary::api(Family family) const noexcept {
+    switch (family) {
+        case Family::Orsada: return orsada_;
+        case Family::OrsadaFirst: return orsadaFirst_;
+        case Family::Vantel: return vantel_;
+    }
+    return orsada_;
+}
 
 }  // namespace atsbench

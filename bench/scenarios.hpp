@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/calls.hpp"
 #include "host/plugin_library.hpp"
 
 namespace atsbench {
@@ -40,26 +41,21 @@ struct FrameState {
 
 std::span<const FrameState> frameStates(Family family);
 
-// The state that the event calls are measured in, and their arguments.
+// The state that the event calls are measured in, and the event calls: every entry point that every plug-in
+// exports, but Elapse, with the arguments it is measured with.
 const FrameState& eventState(Family family);
-std::int32_t keyArgument(Family family);
-ATS_BEACONDATA beaconArgument(Family family);
+std::vector<atshost::Call> eventCalls(Family family);
 ATS_VEHICLESPEC vehicleSpecArgument();
 
-// The floor routines, loaded from the floor module.
-struct FloorApi {
-    atshost::ElapseFn elapseVantel = nullptr;
-    atshost::ElapseFn elapseOrsada = nullptr;
-    atshost::ElapseFn elapseFirst = nullptr;
-    atshost::LoadFn call = nullptr;
-    atshost::VersionFn version = nullptr;
-    atshost::IntFn intCall = nullptr;
-    atshost::VehicleSpecFn vehicleSpec = nullptr;
-    atshost::BeaconFn beacon = nullptr;
-
-    atshost::ElapseFn elapse(Family family) const;
+// The floor routine of an entry point: one for each prototype of the host's list (an Elapse floor for each
+// family), named by its symbol in the floor module and, in the benchmarks, by the prototype.
+struct FloorRoutine {
+    std::string_view symbol;     // empty for Elapse, whose floor depends on the family
+    std::string_view signature;  // "void()", "int()", "void(int)", "spec", "beacon"; "Elapse" for Elapse
 };
+FloorRoutine floorRoutine(atshost::Entry entry);
 
+// The floor module, bound for each family like a plug-in: every entry point is the floor of its prototype.
 class FloorLibrary {
 public:
     FloorLibrary();
@@ -67,11 +63,13 @@ public:
     FloorLibrary(const FloorLibrary&) = delete;
     FloorLibrary& operator=(const FloorLibrary&) = delete;
 
-    const FloorApi& api() const noexcept { return api_; }
+    const atshost::PluginApi& api(Family family) const noexcept;
 
 private:
     void* handle_ = nullptr;
-    FloorApi api_;
+    atshost::PluginApi orsada_;
+    atshost::PluginApi orsadaFirst_;
+    atshost::PluginApi vantel_;
 };
 
 // The host's panel and sound arrays.

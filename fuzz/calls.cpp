@@ -1,27 +1,47 @@
 #include "fuzz/calls.hpp"
 
-#include <fmt/format.h>
-
 #include <array>
 #include <bit>
-#include <cerrno>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <stdexcept>
+#include <cstddef>
+
+#include "host/call_script.hpp"
 
 namespace atsfuzz {
 namespace {
 
-constexpr std::array<std::string_view, opCount> opNames = {
-    "Load",     "Dispose",  "GetPluginVersion", "SetVehicleSpec", "Initialize", "Elapse",
-    "SetPower", "SetBrake", "SetReverser",      "KeyDown",        "KeyUp",      "HornBlow",
-    "DoorOpen", "DoorClose", "SetSignal",       "SetBeaconData",  "MasconKeyLoc", "CabSelectSWChanged",
-};
+using atshost::Arguments;
+using atshost::Entry;
+
+// The byte form numbers the entry points by their place in atshost's list; inputs kept in corpora depend on it.
+static_assert(atshost::entryCount == 18);
+static_assert(static_cast<int>(Entry::Load) == 0 && static_cast<int>(Entry::SetVehicleSpec) == 3 &&
+              static_cast<int>(Entry::Elapse) == 5 && static_cast<int>(Entry::SetBeaconData) == 15 &&
+              static_cast<int>(Entry::CabSelectSWChanged) == 17);
 
 constexpr std::uint8_t compactFlag = 0x80;
 constexpr float compactSpeedScale = 10.0f;  // compact speeds are tenths of a km/h
+
+// The int32 fields of a call that the byte form carries, in its order (Elapse: time only; location and speed
+// come before them).
+template <class C>
+auto intFields(C& call) noexcept {
+    using Field = decltype(&call.value);
+    struct Fields {
+        std::array<Field, 3> at{};
+        std::size_t count = 0;
+        Field* begin() noexcept { return at.data(); }
+        Field* end() noexcept { return at.data() + count; }
+    };
+    switch (atshost::entryPoint(call.entry).arguments) {
+        case Arguments::VehicleSpec: return Fields{{&call.spec.brakeNotches, &call.spec.cars}, 2};
+        case Arguments::BeaconData: return Fields{{&call.beacon.type, &call.beacon.signal, &call.beacon.value}, 3};
+        case Arguments::VehicleState: return Fields{{&call.state.time}, 1};
+        case Arguments::Int32: return Fields{{&call.value}, 1};
+        case Arguments::None: break;
+    }
+    return Fields{};
+}
 
 // Reads little-endian fields; past the end every byte reads as zero.
 class Reader {
@@ -71,123 +91,59 @@ bool fitsCompactLocation(double v) {
            std::bit_cast<std::uint64_t>(v) != std::bit_cast<std::uint64_t>(-0.0);
 }
 
-std::string formatFloat(float v) {
-    if (std::isnan(v)) return fmt::format("bits:{:#010x}", std::bit_cast<std::uint32_t>(v));
-    return fmt::format("{}", v);
+// One record.
+void encodeCall(const Call& call, std::vector<std::uint8_t>& out) {
+    const bool elapse = call.entry == Entry::Elapse;
+    bool compact = true;
+    for (const std::int32_t* field : intFields(call)) compact = compact && fitsCompactInt(*field);
+    if (elapse) compact = compact && fitsCompactSpeed(call.state.speed) && fitsCompactLocation(call.state.location);
+    out.push_back(static_cast<std::uint8_t>(static_cast<std::uint8_t>(call.entry) | (compact ? compactFlag : 0)));
+    if (elapse) {
+        if (compact) {
+            putLittle(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(call.state.location)), 2);
+            putLittle(out,
+                      static_cast<std::uint16_t>(
+                          static_cast<std::int16_t>(std::nearbyint(call.state.speed * compactSpeedScale))),
+                      2);
+        } else {
+            putLittle(out, std::bit_cast<std::uint64_t>(call.state.location), 8);
+            putLittle(out, std::bit_cast<std::uint32_t>(call.state.speed), 4);
+        }
+    }
+    for (const std::int32_t* field : intFields(call)) {
+        const auto bits = static_cast<std::uint32_t>(*field);
+        putLittle(out, compact ? (bits & 0xffffu) : bits, compact ? 2 : 4);
+    }
 }
 
-std::string formatDouble(double v) {
-    if (std::isnan(v)) return fmt::format("bits:{:#018x}", std::bit_cast<std::uint64_t>(v));
-    return fmt::format("{}", v);
-}
-
-struct LineError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-std::uint64_t parseBits(std::string_view token, int hexDigits) {
-    const std::string_view hex = token.substr(std::string_view("bits:0x").size());
-    std::uint64_t v = 0;
-    const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), v, 16);
-    if (ec != std::errc{} || end != hex.data() + hex.size() || hex.empty() ||
-        hex.size() > static_cast<std::size_t>(hexDigits)) {
-        throw LineError(fmt::format("bad bit pattern '{}'", token));
+// The call once for every frame it stands for: an Elapse of several frames gives one Elapse per frame.
+template <class Each>
+void eachFrame(const Call& call, Each&& each) {
+    if (call.entry != Entry::Elapse || call.frames <= 1) {
+        each(call);
+        return;
     }
-    return v;
-}
-
-template <class T>
-T parseFloating(std::string_view token) {
-    constexpr int hexDigits = sizeof(T) * 2;
-    if (token.starts_with("bits:0x")) {
-        const std::uint64_t bits = parseBits(token, hexDigits);
-        if constexpr (sizeof(T) == 4) return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-        else return std::bit_cast<double>(bits);
+    for (std::int32_t n = 0; n < call.frames; ++n) {
+        Call frame = call;
+        frame.state = atshost::frameState(call, n);
+        frame.frames = 1;
+        frame.stepMs = 0;
+        each(frame);
     }
-    // strtod/strtof read decimal and hexadecimal literals, inf and nan; from_chars lacks hex prefixes.
-    const std::string text(token);
-    char* end = nullptr;
-    errno = 0;
-    T v;
-    if constexpr (sizeof(T) == 4) v = std::strtof(text.c_str(), &end);
-    else v = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0') throw LineError(fmt::format("'{}' is not a number", token));
-    return v;  // out-of-range literals give the infinities or subnormals strtod gives; they are values too
-}
-
-std::int32_t parseInt(std::string_view token) {
-    std::int32_t v = 0;
-    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
-    if (ec == std::errc::result_out_of_range) throw LineError(fmt::format("'{}' does not fit in 32 bits", token));
-    if (ec != std::errc{} || end != token.data() + token.size()) {
-        throw LineError(fmt::format("'{}' is not an integer", token));
-    }
-    return v;
-}
-
-std::vector<std::string_view> splitBlanks(std::string_view line) {
-    std::vector<std::string_view> tokens;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-        if (i > start) tokens.push_back(line.substr(start, i - start));
-    }
-    return tokens;
-}
-
-Call parseLine(const std::vector<std::string_view>& tokens) {
-    const std::optional<Op> op = opNamed(tokens[0]);
-    if (!op) throw LineError(fmt::format("unknown entry point '{}'", tokens[0]));
-    Call call;
-    call.op = *op;
-    const std::size_t expected = static_cast<std::size_t>(intArgumentCount(*op) + (*op == Op::Elapse ? 2 : 0));
-    if (tokens.size() - 1 != expected) {
-        throw LineError(fmt::format("{} takes {} argument{}, not {}", tokens[0], expected, expected == 1 ? "" : "s",
-                                    tokens.size() - 1));
-    }
-    std::size_t next = 1;
-    if (*op == Op::Elapse) {
-        call.location = parseFloating<double>(tokens[next++]);
-        call.speed = parseFloating<float>(tokens[next++]);
-    }
-    for (int i = 0; i < intArgumentCount(*op); ++i) call.ints[i] = parseInt(tokens[next++]);
-    return call;
 }
 
 }  // namespace
 
-std::string_view opName(Op op) noexcept { return opNames[static_cast<std::size_t>(op)]; }
-
-std::optional<Op> opNamed(std::string_view name) noexcept {
-    for (std::size_t i = 0; i < opNames.size(); ++i) {
-        if (opNames[i] == name) return static_cast<Op>(i);
-    }
-    return std::nullopt;
-}
-
-int intArgumentCount(Op op) noexcept {
-    switch (op) {
-        case Op::Load:
-        case Op::Dispose:
-        case Op::GetPluginVersion:
-        case Op::DoorOpen:
-        case Op::DoorClose:
-            return 0;
-        case Op::SetVehicleSpec:
-            return 2;
-        case Op::SetBeaconData:
-            return 3;
-        default:
-            return 1;  // Elapse's time and every single-integer call
-    }
-}
-
 bool sameCall(const Call& a, const Call& b) noexcept {
-    return a.op == b.op && std::memcmp(a.ints, b.ints, sizeof a.ints) == 0 &&
-           std::bit_cast<std::uint32_t>(a.speed) == std::bit_cast<std::uint32_t>(b.speed) &&
-           std::bit_cast<std::uint64_t>(a.location) == std::bit_cast<std::uint64_t>(b.location);
+    if (a.entry != b.entry) return false;
+    const auto x = intFields(a);
+    const auto y = intFields(b);
+    for (std::size_t i = 0; i < x.count; ++i) {
+        if (*x.at[i] != *y.at[i]) return false;
+    }
+    return a.entry != Entry::Elapse ||
+           (std::bit_cast<std::uint32_t>(a.state.speed) == std::bit_cast<std::uint32_t>(b.state.speed) &&
+            std::bit_cast<std::uint64_t>(a.state.location) == std::bit_cast<std::uint64_t>(b.state.location));
 }
 
 std::vector<Call> decode(std::span<const std::uint8_t> bytes) {
@@ -197,12 +153,12 @@ std::vector<Call> decode(std::span<const std::uint8_t> bytes) {
         const std::uint8_t head = in.byte();
         const bool compact = (head & compactFlag) != 0;
         Call call;
-        call.op = static_cast<Op>((head & 0x7f) % opCount);
-        if (call.op == Op::Elapse) {
-            call.location = in.location(compact);
-            call.speed = in.speed(compact);
+        call.entry = static_cast<Entry>((head & 0x7f) % atshost::entryCount);
+        if (call.entry == Entry::Elapse) {
+            call.state.location = in.location(compact);
+            call.state.speed = in.speed(compact);
         }
-        for (int i = 0; i < intArgumentCount(call.op); ++i) call.ints[i] = in.int32(compact);
+        for (std::int32_t* field : intFields(call)) *field = in.int32(compact);
         calls.push_back(call);
     }
     return calls;
@@ -210,64 +166,30 @@ std::vector<Call> decode(std::span<const std::uint8_t> bytes) {
 
 std::vector<std::uint8_t> encode(std::span<const Call> calls) {
     std::vector<std::uint8_t> out;
-    for (const Call& call : calls) {
-        bool compact = true;
-        for (int i = 0; i < intArgumentCount(call.op); ++i) compact = compact && fitsCompactInt(call.ints[i]);
-        if (call.op == Op::Elapse) {
-            compact = compact && fitsCompactSpeed(call.speed) && fitsCompactLocation(call.location);
-        }
-        out.push_back(static_cast<std::uint8_t>(static_cast<std::uint8_t>(call.op) | (compact ? compactFlag : 0)));
-        if (call.op == Op::Elapse) {
-            if (compact) {
-                putLittle(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(call.location)), 2);
-                putLittle(out,
-                          static_cast<std::uint16_t>(
-                              static_cast<std::int16_t>(std::nearbyint(call.speed * compactSpeedScale))),
-                          2);
-            } else {
-                putLittle(out, std::bit_cast<std::uint64_t>(call.location), 8);
-                putLittle(out, std::bit_cast<std::uint32_t>(call.speed), 4);
-            }
-        }
-        for (int i = 0; i < intArgumentCount(call.op); ++i) {
-            const std::uint32_t bits = static_cast<std::uint32_t>(call.ints[i]);
-            putLittle(out, compact ? (bits & 0xffffu) : bits, compact ? 2 : 4);
-        }
-    }
+    for (const Call& call : calls) eachFrame(call, [&out](const Call& one) { encodeCall(one, out); });
     return out;
-}
-
-std::string format(const Call& call) {
-    std::string line(opName(call.op));
-    if (call.op == Op::Elapse) line += fmt::format(" {} {}", formatDouble(call.location), formatFloat(call.speed));
-    for (int i = 0; i < intArgumentCount(call.op); ++i) line += fmt::format(" {}", call.ints[i]);
-    return line;
 }
 
 std::string format(std::span<const Call> calls) {
     std::string text;
-    for (const Call& call : calls) text += format(call) + '\n';
+    for (const Call& call : calls) {
+        atshost::appendCall(text, call);
+        text += '\n';
+    }
     return text;
 }
 
-std::vector<Call> parse(std::string_view text, const std::string& origin) {
+std::vector<Call> parse(const atshost::InputFile& file) {
+    const atshost::CallScript script = atshost::parseCallScript(file, {.anyOrder = true});
     std::vector<Call> calls;
-    int lineNumber = 0;
-    while (!text.empty()) {
-        ++lineNumber;
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        const std::vector<std::string_view> tokens = splitBlanks(line);
-        if (tokens.empty()) continue;
-        try {
-            calls.push_back(parseLine(tokens));
-        } catch (const LineError& e) {
-            throw std::runtime_error(fmt::format("{}:{}: {}", origin, lineNumber, e.what()));
-        }
+    for (const atshost::ScriptStep& step : script.steps) {
+        if (!step.isExpect) eachFrame(step.call, [&calls](const Call& one) { calls.push_back(one); });
     }
     return calls;
+}
+
+std::vector<Call> parse(std::string text, const std::string& origin) {
+    return parse(atshost::splitInput(origin, std::move(text)));
 }
 
 }  // namespace atsfuzz

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/call_plugin.hpp"
 #include "interface/arithmetic.hpp"
 #include "interface/sound.hpp"
 #include "interface/version.hpp"
 
 namespace atsfuzz {
 namespace {
+
+using atshost::Entry;
 
 // What one play varies: the host's arrays and what they hold, and the fields no plug-in reads.
 struct Variation {
@@ -47,7 +50,7 @@ class Failure {
 public:
     Failure(const Rules& rules, std::span<const Call> calls) : rules_(rules), calls_(calls) {}
     std::string at(std::size_t call, const std::string& what) const {
-        return fmt::format("{}: call {} ({}): {}", rules_.name, call + 1, format(calls_[call]), what);
+        return fmt::format("{}: call {} ({}): {}", rules_.name, call + 1, atshost::formatCall(calls_[call]), what);
     }
 
 private:
@@ -93,10 +96,18 @@ std::optional<std::string> checkFrame(const Rules& rules, const Failure& fail, c
     return std::nullopt;
 }
 
-std::optional<std::string> play(const Rules& rules, std::span<const Call> calls, const Plugin& plugin,
+// The call with `unread` in every record field no plug-in reads.
+Call withUnread(Call call, std::int32_t unread) {
+    call.spec.hostValue1 = call.spec.hostValue2 = call.spec.hostValue3 = unread;
+    std::fill(std::begin(call.state.hostValues), std::end(call.state.hostValues), unread);
+    call.beacon.hostValue = unread;
+    return call;
+}
+
+std::optional<std::string> play(const Rules& rules, std::span<const Call> calls, const atshost::PluginApi& plugin,
                                 const Variation& variation, Play& out) {
     const Failure fail(rules, calls);
-    if (rules.cabExports && (plugin.masconKeyLoc == nullptr || plugin.cabSelectSwChanged == nullptr)) {
+    if (rules.cabExports && (plugin.MasconKeyLoc == nullptr || plugin.CabSelectSWChanged == nullptr)) {
         return fmt::format("{}: MasconKeyLoc or CabSelectSWChanged is missing", rules.name);
     }
     BrakeModel model;
@@ -106,35 +117,35 @@ std::optional<std::string> play(const Rules& rules, std::span<const Call> calls,
     std::vector<std::int32_t> sounds[2] = {std::vector<std::int32_t>(arraySlots),
                                            std::vector<std::int32_t>(arraySlots)};
     for (std::size_t i = 0; i < calls.size(); ++i) {
-        Call call = calls[i];
-        if (call.op == Op::Elapse && variation.replaceTimeAndLocation && !rules.readsTimeAndLocation) {
-            call.location = replacedLocation;
-            call.ints[0] = replacedTime;
+        Call call = withUnread(calls[i], variation.unread);
+        if (call.entry == Entry::Elapse && variation.replaceTimeAndLocation && !rules.readsTimeAndLocation) {
+            call.state.location = replacedLocation;
+            call.state.time = replacedTime;
         }
         const std::size_t pair = out.frameCalls.size() % 2;
         std::vector<std::int32_t>& panel = panels[pair];
         std::vector<std::int32_t>& sound = sounds[pair];
-        if (call.op == Op::Elapse) {
+        if (call.entry == Entry::Elapse) {
             std::fill(panel.begin(), panel.end(), variation.marker);
             std::fill(sound.begin(), sound.end(), variation.marker);
         }
-        const Result result = perform(plugin, call, variation.unread, panel.data(), sound.data());
-        switch (call.op) {
-            case Op::GetPluginVersion:
+        const atshost::CallResult result = atshost::callPlugin(plugin, call, panel.data(), sound.data());
+        switch (call.entry) {
+            case Entry::GetPluginVersion:
                 if (result.version != ats::PluginVersion) return fail.at(i, fmt::format("version {}", result.version));
                 out.versions.push_back(result.version);
                 break;
-            case Op::SetVehicleSpec:
-                model.brakeNotches = call.ints[0];
-                model.emergencyNotch = rules.emergencyOf(call.ints[0]);
+            case Entry::SetVehicleSpec:
+                model.brakeNotches = call.spec.brakeNotches;
+                model.emergencyNotch = rules.emergencyOf(call.spec.brakeNotches);
                 break;
-            case Op::Initialize:
-                model.driverBrake = rules.startBrake(call.ints[0], model);
+            case Entry::Initialize:
+                model.driverBrake = rules.startBrake(call.value, model);
                 break;
-            case Op::SetBrake:
-                model.driverBrake = call.ints[0];
+            case Entry::SetBrake:
+                model.driverBrake = call.value;
                 break;
-            case Op::Elapse: {
+            case Entry::Elapse: {
                 const Frame frame{i, result.handles, panel.data(), sound.data()};
                 if (auto failure = checkFrame(rules, fail, frame, model, variation.marker)) return failure;
                 out.frameCalls.push_back(i);
@@ -184,61 +195,6 @@ std::optional<std::string> compare(const Rules& rules, std::span<const Call> cal
 }
 
 }  // namespace
-
-Result perform(const Plugin& plugin, const Call& call, std::int32_t unread, std::int32_t* panel,
-               std::int32_t* sound) {
-    const atshost::PluginApi& api = plugin.api;
-    const std::int32_t arg = call.ints[0];
-    Result result;
-    switch (call.op) {
-        case Op::Load: api.Load(); break;
-        case Op::Dispose: api.Dispose(); break;
-        case Op::GetPluginVersion: result.version = api.GetPluginVersion(); break;
-        case Op::SetVehicleSpec: {
-            ATS_VEHICLESPEC spec{};
-            spec.brakeNotches = call.ints[0];
-            spec.hostValue1 = spec.hostValue2 = spec.hostValue3 = unread;
-            spec.cars = call.ints[1];
-            api.SetVehicleSpec(spec);
-            break;
-        }
-        case Op::Initialize: api.Initialize(arg); break;
-        case Op::Elapse: {
-            ATS_VEHICLESTATE state{};
-            state.location = call.location;
-            state.speed = call.speed;
-            state.time = call.ints[0];
-            std::fill(std::begin(state.hostValues), std::end(state.hostValues), unread);
-            result.handles = api.Elapse(state, panel, sound);
-            break;
-        }
-        case Op::SetPower: api.SetPower(arg); break;
-        case Op::SetBrake: api.SetBrake(arg); break;
-        case Op::SetReverser: api.SetReverser(arg); break;
-        case Op::KeyDown: api.KeyDown(arg); break;
-        case Op::KeyUp: api.KeyUp(arg); break;
-        case Op::HornBlow: api.HornBlow(arg); break;
-        case Op::DoorOpen: api.DoorOpen(); break;
-        case Op::DoorClose: api.DoorClose(); break;
-        case Op::SetSignal: api.SetSignal(arg); break;
-        case Op::SetBeaconData: {
-            ATS_BEACONDATA beacon{};
-            beacon.type = call.ints[0];
-            beacon.signal = call.ints[1];
-            beacon.hostValue = unread;
-            beacon.value = call.ints[2];
-            api.SetBeaconData(beacon);
-            break;
-        }
-        case Op::MasconKeyLoc:
-            if (plugin.masconKeyLoc != nullptr) plugin.masconKeyLoc(arg);
-            break;
-        case Op::CabSelectSWChanged:
-            if (plugin.cabSelectSwChanged != nullptr) plugin.cabSelectSwChanged(arg);
-            break;
-    }
-    return result;
-}
 
 SlotSet slots(std::initializer_list<std::size_t> list) {
     SlotSet set;

@@ -11,7 +11,7 @@
 //
 // The plug-in comes from a Loader, called once per play, that hands out the entry points of a plug-in in its load
 // state: an in-process plug-in whose state record was reset (the fuzz targets) or a fresh copy of the built
-// library (the replay tests).
+// library (the replay tests). Each call is played with atshost::callPlugin.
 #pragma once
 
 #include <bitset>
@@ -25,7 +25,7 @@
 #include <string_view>
 
 #include "fuzz/calls.hpp"
-#include "host/plugin_library.hpp"
+#include "host/entry_points.hpp"
 
 namespace atsfuzz {
 
@@ -61,25 +61,9 @@ struct Rules {
     ServiceBrake service = ServiceBrake::None;
 };
 
-// The entry points of one plug-in in its load state.
-struct Plugin {
-    atshost::PluginApi api;
-    atshost::IntFn masconKeyLoc = nullptr;
-    atshost::IntFn cabSelectSwChanged = nullptr;
-};
-
-using Loader = std::function<std::shared_ptr<const Plugin>()>;
-
-// What one call gives back: the handles of an Elapse, the answer of GetPluginVersion.
-struct Result {
-    ATS_HANDLES handles{};
-    std::int32_t version = 0;
-};
-
-// Makes one call, with `unread` in every record field no plug-in reads. An Elapse writes into panel and sound (at
-// least arraySlots each); the two pointers are not used otherwise. A plug-in without the two extra exports
-// ignores MasconKeyLoc and CabSelectSWChanged.
-Result perform(const Plugin& plugin, const Call& call, std::int32_t unread, std::int32_t* panel, std::int32_t* sound);
+// The entry points of one plug-in in its load state. A plug-in without the two optional exports ignores
+// MasconKeyLoc and CabSelectSWChanged.
+using Loader = std::function<std::shared_ptr<const atshost::PluginApi>()>;
 
 // Plays the calls twice and checks every invariant; the text of the first failure, or nothing.
 std::optional<std::string> check(const Rules& rules, std::span<const Call> calls, const Loader& load);

@@ -1,16 +1,19 @@
-// fuzz_calls: turns call sequences between their text form and the fuzz targets' byte form (fuzz/calls.hpp).
+// fuzz_calls: turns call sequences between call scripts and the fuzz targets' byte form (fuzz/calls.hpp).
 //
-//   fuzz_calls encode IN.calls OUT     the text form into a fuzz input
-//   fuzz_calls decode IN               a fuzz input (a crash file, a corpus entry) as text, on standard output
-//   fuzz_calls seed IN.script OUT      an atshost call script into a fuzz input: Load, then its calls, with every
-//                                      Elapse line's frames as atshost makes them; `expect` lines are left out
+//   fuzz_calls encode IN.script OUT    a script of calls in any order (Load and Dispose lines too) into a fuzz
+//                                      input
+//   fuzz_calls decode IN               a fuzz input (a crash file, a corpus entry) as such a script, on standard
+//                                      output
+//   fuzz_calls seed IN.script OUT      an atshost call script in the host's calling order into a fuzz input: Load,
+//                                      then its calls; `expect` lines are left out
+//
+// Every Elapse line of several frames becomes one call per frame, each as atshost makes it.
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,50 +43,13 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
     }
 }
 
-// The fuzz calls of one script call; an Elapse line may stand for several frames.
-void appendScriptCall(const atshost::Call& in, std::vector<atsfuzz::Call>& out) {
-    using atshost::Entry;
-    atsfuzz::Call call;
-    call.ints[0] = in.value;
-    switch (in.entry) {
-        case Entry::SetVehicleSpec:
-            call.op = atsfuzz::Op::SetVehicleSpec;
-            call.ints[0] = in.spec.brakeNotches;
-            call.ints[1] = in.spec.cars;
-            break;
-        case Entry::SetBeaconData:
-            call.op = atsfuzz::Op::SetBeaconData;
-            call.ints[0] = in.beacon.type;
-            call.ints[1] = in.beacon.signal;
-            call.ints[2] = in.beacon.value;
-            break;
-        case Entry::Elapse:
-            // The frames of one line as atshost's script runner makes them: time steps, location follows speed.
-            for (std::int32_t n = 0; n < in.frames; ++n) {
-                const std::int64_t elapsed = static_cast<std::int64_t>(n) * in.stepMs;
-                call.op = atsfuzz::Op::Elapse;
-                call.ints[0] = static_cast<std::int32_t>(in.state.time + elapsed);
-                call.speed = in.state.speed;
-                call.location = in.state.location +
-                                static_cast<double>(in.state.speed) * static_cast<double>(elapsed) / 3600.0;
-                out.push_back(call);
-            }
-            return;
-        default: {
-            const std::optional<atsfuzz::Op> op = atsfuzz::opNamed(atshost::entryName(in.entry));
-            if (!op) throw std::logic_error(fmt::format("no fuzz call for {}", atshost::entryName(in.entry)));
-            call.op = *op;
-            break;
-        }
-    }
-    out.push_back(call);
-}
-
+// The calls of a call script as the host makes them: Load first, then every call, an Elapse line of several
+// frames one call per frame; `expect` lines are left out.
 std::vector<atsfuzz::Call> scriptCalls(const std::string& path) {
     const atshost::CallScript script = atshost::parseCallScript(atshost::readInputFile(path));
-    std::vector<atsfuzz::Call> calls{atsfuzz::Call{}};  // the host's Load
+    std::vector<atsfuzz::Call> calls{atsfuzz::Call{.entry = atshost::Entry::Load}};
     for (const atshost::ScriptStep& step : script.steps) {
-        if (!step.isExpect) appendScriptCall(step.call, calls);
+        if (!step.isExpect) calls.push_back(step.call);
     }
     return calls;
 }
@@ -91,14 +57,14 @@ std::vector<atsfuzz::Call> scriptCalls(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Turns call sequences between their text form and the fuzz targets' byte form."};
+    CLI::App app{"Turns call sequences between call scripts and the fuzz targets' byte form."};
     app.require_subcommand(1);
     std::string input;
     std::string output;
-    CLI::App* encode = app.add_subcommand("encode", "the text form into a fuzz input");
-    encode->add_option("input", input, "calls in the text form")->required();
+    CLI::App* encode = app.add_subcommand("encode", "a script of calls in any order into a fuzz input");
+    encode->add_option("input", input, "a script of calls")->required();
     encode->add_option("output", output, "the fuzz input to write")->required();
-    CLI::App* decode = app.add_subcommand("decode", "a fuzz input as text, on standard output");
+    CLI::App* decode = app.add_subcommand("decode", "a fuzz input as a script, on standard output");
     decode->add_option("input", input, "a fuzz input")->required();
     CLI::App* seed = app.add_subcommand("seed", "an atshost call script into a fuzz input");
     seed->add_option("input", input, "a call script")->required();
@@ -108,12 +74,10 @@ int main(int argc, char** argv) {
     try {
         if (seed->parsed()) {
             writeFile(output, atsfuzz::encode(scriptCalls(input)));
-            return 0;
-        }
-        const std::string content = readFile(input);
-        if (encode->parsed()) {
-            writeFile(output, atsfuzz::encode(atsfuzz::parse(content, input)));
+        } else if (encode->parsed()) {
+            writeFile(output, atsfuzz::encode(atsfuzz::parse(atshost::readInputFile(input))));
         } else {
+            const std::string content = readFile(input);
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.data());
             fmt::print("{}", atsfuzz::format(atsfuzz::decode({bytes, content.size()})));
         }

@@ -6,35 +6,36 @@
 // gives back the record the library has at load, byte for byte, and is how every play starts from the load state.
 // Everything a plug-in keeps must live in that record: state kept anywhere else would survive the reset, and the
 // second play of every input would then differ from the first.
+//
+// The routines are bound as the host binds a library's, by name through atshost's list of entry points, here from
+// the fuzz binary itself (which exports its symbols) under the entry unit's name prefix.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/checker.hpp"
-
-// The host's table of the sixteen routines with the given name prefix (empty for the plain names).
-#define ATSFUZZ_PLUGIN_API(prefix)                                                                             \
-    atshost::PluginApi {                                                                                       \
-        prefix##Load, prefix##Dispose, prefix##GetPluginVersion, prefix##SetVehicleSpec, prefix##Initialize,   \
-            prefix##Elapse, prefix##SetPower, prefix##SetBrake, prefix##SetReverser, prefix##KeyDown,          \
-            prefix##KeyUp, prefix##HornBlow, prefix##DoorOpen, prefix##DoorClose, prefix##SetSignal,           \
-            prefix##SetBeaconData                                                                              \
-    }
+#include "host/entry_points.hpp"
 
 namespace atsfuzz {
 
-// Checks one fuzz input; a failed invariant is reported and aborts, which the fuzzer records as a crash. Defined
-// in in_process.cpp, away from the target's unit, which is built with the plug-in's options (no RTTI).
-int runInProcess(const Rules& rules, const Plugin& plugin, void (*resetState)(), const std::uint8_t* data,
+// The routines named prefix + entry point in this binary. A missing one that every plug-in exports is reported
+// and aborts. Defined in in_process.cpp, away from the target's unit, which is built with the plug-in's options
+// (no exceptions, no RTTI).
+atshost::PluginApi bindInProcess(const char* prefix);
+
+// Checks one fuzz input; a failed invariant is reported and aborts, which the fuzzer records as a crash.
+int runInProcess(const Rules& rules, const atshost::PluginApi& plugin, void (*resetState)(), const std::uint8_t* data,
                  std::size_t size);
 
 }  // namespace atsfuzz
 
 // Defines the fuzzer's entry for the plug-in whose entry unit the including file has included: `Core` is the
-// core type the unit hands to ATS_PLUGIN_ENTRY_POINTS, `rules` its checker rules, `plugin` its Plugin table.
-#define ATSFUZZ_TARGET(Core, rules, plugin)                                                                    \
+// core type the unit hands to ATS_PLUGIN_ENTRY_POINTS, `prefix` the name prefix it gives (a string), `rules` its
+// checker rules.
+#define ATSFUZZ_TARGET(Core, prefix, rules)                                                                    \
     extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {                        \
+        static const ::atshost::PluginApi plugin = ::atsfuzz::bindInProcess(prefix);                           \
         return ::atsfuzz::runInProcess(rules, plugin, [] { atsPluginState = Core{}; }, data, size);            \
     }                                                                                                          \
     static_assert(true, "end of ATSFUZZ_TARGET")

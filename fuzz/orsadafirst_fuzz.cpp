@@ -5,8 +5,4 @@
 #include "fuzz/in_process.hpp"
 #include "fuzz/rules.hpp"
 
-namespace {
-const atsfuzz::Plugin plugin{ATSFUZZ_PLUGIN_API(ats)};
-}
-
-ATSFUZZ_TARGET(orsada::FirstCore, atsfuzz::orsadafirstRules, plugin);
+ATSFUZZ_TARGET(orsada::FirstCore, "ats", atsfuzz::orsadafirstRules);

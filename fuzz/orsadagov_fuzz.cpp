@@ -4,8 +4,4 @@
 #include "fuzz/in_process.hpp"
 #include "fuzz/rules.hpp"
 
-namespace {
-const atsfuzz::Plugin plugin{ATSFUZZ_PLUGIN_API()};
-}
-
-ATSFUZZ_TARGET(orsada::GovernorCore, atsfuzz::orsadagovRules, plugin);
+ATSFUZZ_TARGET(orsada::GovernorCore, "", atsfuzz::orsadagovRules);

@@ -4,10 +4,11 @@
 
 namespace atshost {
 
-CallScript parseCallScript(const InputFile& file) {
+CallScript parseCallScript(const InputFile& file, ScriptRules rules) {
     CallScript script;
     script.path = file.path;
     CallContext context;
+    context.loadAllowed = rules.anyOrder;
     bool specGiven = false;
     bool initialized = false;
     bool elapsed = false;
@@ -41,16 +42,17 @@ CallScript parseCallScript(const InputFile& file) {
                 step.call = parseCall(line.words, 0, context);
                 const Entry entry = step.call.entry;
                 // The host's calling order: SetVehicleSpec before the first run, a run before its frames.
-                if (entry == Entry::SetVehicleSpec) {
-                    specGiven = true;
-                } else if (entry == Entry::Initialize) {
-                    if (!specGiven) throw ParseFailure("Initialize before SetVehicleSpec");
-                    initialized = true;
-                } else if (entry == Entry::GetPluginVersion) {
-                    versionAsked = true;
-                } else if (!initialized) {
-                    throw ParseFailure(fmt::format("{} before Initialize", entryName(entry)));
+                if (!rules.anyOrder) {
+                    if (entry == Entry::SetVehicleSpec) {
+                        specGiven = true;
+                    } else if (entry == Entry::Initialize) {
+                        if (!specGiven) throw ParseFailure("Initialize before SetVehicleSpec");
+                        initialized = true;
+                    } else if (entry != Entry::GetPluginVersion && !initialized) {
+                        throw ParseFailure(fmt::format("{} before Initialize", entryName(entry)));
+                    }
                 }
+                if (entry == Entry::GetPluginVersion) versionAsked = true;
                 if (entry == Entry::Elapse) elapsed = true;
                 script.uses.set(static_cast<std::size_t>(entry));
             }

@@ -26,10 +26,17 @@ struct CallScript {
     bool expects = false;  // has an expect line
     std::vector<ScriptStep> steps;
     std::bitset<entryCount> uses;  // the entry points its lines call, by Entry
+};
 
+// What a script may say. By default a script follows the host's calling order (SetVehicleSpec before the first
+// Initialize, Initialize before any other call but GetPluginVersion) and has no Load or Dispose line, since the
+// host makes those itself. A hostile sequence (the fuzz seeds and regression cases, the robustness tests) may call
+// anything in any order, Load and Dispose included.
+struct ScriptRules {
+    bool anyOrder = false;
 };
 
 // Throws InputError "file:line: what".
-CallScript parseCallScript(const InputFile& file);
+CallScript parseCallScript(const InputFile& file, ScriptRules rules = {});
 
 }  // namespace atshost

@@ -4,11 +4,22 @@
 #include <tuple>
 #include <utility>
 
+#include "host/call_plugin.hpp"
+
 namespace atsdocs {
 
 namespace {
 
+using atshost::Call;
+using atshost::Entry;
 using atstest::Frame;
+
+// A call with one int32 argument, or none.
+Call callOf(Entry entry, std::int32_t value = 0) { return {.entry = entry, .value = value}; }
+
+Call beacon(std::int32_t type, std::int32_t signal, std::int32_t value) {
+    return {.entry = Entry::SetBeaconData, .beacon = {.type = type, .signal = signal, .hostValue = 0, .value = value}};
+}
 
 constexpr std::int32_t brakeNotches = 8;
 constexpr std::int32_t emergency = brakeNotches + 1;
@@ -19,15 +30,15 @@ constexpr std::int32_t fillB = -0x13572468;
 class Builder {
 public:
     explicit Builder(std::int32_t mode) {
-        add({Op::Spec, brakeNotches, 10});
-        add({Op::Init, mode});
+        add({.entry = Entry::SetVehicleSpec, .spec = {.brakeNotches = brakeNotches, .cars = 10}});
+        add(callOf(Entry::Initialize, mode));
     }
-    Builder& call(Call c) { return add(c); }
+    Builder& call(const Call& c) { return add(c); }
     Builder& frame(float speed) {
         time_ += 100;
         location_ += static_cast<double>(speed) / 36.0;
         speed_ = speed;
-        return add({.op = Op::Frame, .speed = speed, .time = time_, .location = location_});
+        return add({.entry = Entry::Elapse, .state = {.location = location_, .speed = speed, .time = time_}});
     }
     Builder& cut() {
         cut_ = script_.size();
@@ -39,18 +50,18 @@ public:
         // service and the emergency brake.
         const float v = speed_;
         frame(v);
-        add({Op::Beacon, 0, 0, 7});
+        add(beacon(0, 0, 7));
         location_ += 18.0;
         frame(v);
-        add({Op::Power, 4}).frame(v);
-        add({Op::Power, 5}).frame(v);
-        add({Op::Power, 0}).frame(v);
-        add({Op::Brake, brakeNotches}).frame(v);
-        add({Op::Brake, emergency}).frame(v).frame(0.0f);
-        add({Op::DoorOpen}).frame(0.0f);
-        add({Op::DoorClose}).frame(0.0f);
-        add({Op::Beacon, 7, 0, 0}).frame(0.0f);
-        add({Op::Brake, 0}).frame(30.0f).frame(30.0f).frame(30.0f);
+        add(callOf(Entry::SetPower, 4)).frame(v);
+        add(callOf(Entry::SetPower, 5)).frame(v);
+        add(callOf(Entry::SetPower, 0)).frame(v);
+        add(callOf(Entry::SetBrake, brakeNotches)).frame(v);
+        add(callOf(Entry::SetBrake, emergency)).frame(v).frame(0.0f);
+        add(callOf(Entry::DoorOpen)).frame(0.0f);
+        add(callOf(Entry::DoorClose)).frame(0.0f);
+        add(beacon(7, 0, 0)).frame(0.0f);
+        add(callOf(Entry::SetBrake, 0)).frame(30.0f).frame(30.0f).frame(30.0f);
         location_ += 100.0;
         frame(30.0f).frame(30.0f).frame(0.0f);
         Situation s{std::move(name), {}, {}, forBeacons};
@@ -60,7 +71,7 @@ public:
     }
 
 private:
-    Builder& add(Call c) {
+    Builder& add(const Call& c) {
         script_.push_back(c);
         return *this;
     }
@@ -91,30 +102,30 @@ std::vector<Situation> situations() {
     // Standing with the brake handle at emergency, ATS on (mode 1) or off (mode 2).
     for (std::int32_t mode : {1, 2})
         all.push_back(Builder(mode)
-                          .call({Op::DoorClose})
-                          .call({Op::Brake, emergency})
+                          .call(callOf(Entry::DoorClose))
+                          .call(callOf(Entry::SetBrake, emergency))
                           .frame(0.0f)
                           .cut()
                           .done(mode == 1 ? "standing, ATS on" : "standing, ATS off", mode == 1));
     // Running with power, the grip held, at 40 and at 80 km/h.
     for (float speed : {40.0f, 80.0f})
         all.push_back(Builder(0)
-                          .call({Op::DoorClose})
-                          .call({Op::KeyDown, 0})
-                          .call({Op::Reverser, 1})
-                          .call({Op::Power, 3})
-                          .call({Op::Brake, 0})
+                          .call(callOf(Entry::DoorClose))
+                          .call(callOf(Entry::KeyDown, 0))
+                          .call(callOf(Entry::SetReverser, 1))
+                          .call(callOf(Entry::SetPower, 3))
+                          .call(callOf(Entry::SetBrake, 0))
                           .frame(speed)
                           .frame(speed)
                           .cut()
                           .done(speed < 50.0f ? "running at 40 km/h" : "running at 80 km/h", true));
     // Tripped by a stop beacon at speed, then stopped with the brake handle at emergency.
     all.push_back(Builder(1)
-                      .call({Op::DoorClose})
-                      .call({Op::Brake, emergency})
+                      .call(callOf(Entry::DoorClose))
+                      .call(callOf(Entry::SetBrake, emergency))
                       .frame(50.0f)
-                      .call({Op::Beacon, 0, 0, 0})
-                      .call({Op::Beacon, 1, 0, 0})
+                      .call(beacon(0, 0, 0))
+                      .call(beacon(1, 0, 0))
                       .frame(0.0f)
                       .frame(0.0f)
                       .cut()
@@ -122,18 +133,21 @@ std::vector<Situation> situations() {
     // The grip let go with the reverser set: the deadman alarm latched; then the grip taken again.
     for (bool regrip : {false, true}) {
         Builder b(1);
-        b.call({Op::DoorClose}).call({Op::KeyDown, 0}).call({Op::Reverser, 1}).call({Op::KeyUp, 0});
+        b.call(callOf(Entry::DoorClose))
+            .call(callOf(Entry::KeyDown, 0))
+            .call(callOf(Entry::SetReverser, 1))
+            .call(callOf(Entry::KeyUp, 0));
         b.frame(0.0f).frame(0.0f);
-        if (regrip) b.call({Op::KeyDown, 0}).frame(0.0f);
+        if (regrip) b.call(callOf(Entry::KeyDown, 0)).frame(0.0f);
         all.push_back(b.cut().done(regrip ? "deadman alarm, grip held again" : "deadman alarm"));
     }
     // Doors still open after the start of a run.
-    all.push_back(Builder(0).call({Op::Brake, emergency}).frame(0.0f).cut().done("doors open", true));
+    all.push_back(Builder(0).call(callOf(Entry::SetBrake, emergency)).frame(0.0f).cut().done("doors open", true));
     // A cab switch turned on.
     all.push_back(Builder(1)
-                      .call({Op::DoorClose})
-                      .call({Op::Brake, emergency})
-                      .call({Op::KeyDown, 8})
+                      .call(callOf(Entry::DoorClose))
+                      .call(callOf(Entry::SetBrake, emergency))
+                      .call(callOf(Entry::KeyDown, 8))
                       .frame(0.0f)
                       .cut()
                       .done("cab switch on"));
@@ -159,34 +173,19 @@ PluginProbe::PluginProbe(std::string pluginPath) : path_(std::move(pluginPath)),
 std::vector<Frame> PluginProbe::play(const Script& script, std::int32_t fill) {
     atstest::FreshPlugin plugin(path_);
     const atshost::PluginApi& api = plugin.api();
-    api.Load();
     std::vector<Frame> frames;
+    atshost::callPlugin(api, callOf(Entry::Load), nullptr, nullptr);
     for (const Call& c : script) {
-        switch (c.op) {
-            case Op::Spec: plugin.vehicleSpec(c.a, c.b); break;
-            case Op::Init: api.Initialize(c.a); break;
-            case Op::Power: api.SetPower(c.a); break;
-            case Op::Brake: api.SetBrake(c.a); break;
-            case Op::Reverser: api.SetReverser(c.a); break;
-            case Op::KeyDown: api.KeyDown(c.a); break;
-            case Op::KeyUp: api.KeyUp(c.a); break;
-            case Op::DoorOpen: api.DoorOpen(); break;
-            case Op::DoorClose: api.DoorClose(); break;
-            case Op::Beacon: plugin.beacon(c.a, c.b, c.c); break;
-            case Op::Frame: {
-                ATS_VEHICLESTATE state{};
-                state.location = c.location;
-                state.speed = c.speed;
-                state.time = c.time;
-                Frame& f = frames.emplace_back();
-                f.panel.fill(fill);
-                f.sound.fill(fill);
-                f.handles = api.Elapse(state, f.panel.data(), f.sound.data());
-                break;
-            }
+        if (c.entry != Entry::Elapse) {
+            atshost::callPlugin(api, c, nullptr, nullptr);  // the arrays are an Elapse's only
+            continue;
         }
+        Frame& f = frames.emplace_back();
+        f.panel.fill(fill);
+        f.sound.fill(fill);
+        f.handles = atshost::callPlugin(api, c, f.panel.data(), f.sound.data()).handles;
     }
-    api.Dispose();
+    atshost::callPlugin(api, callOf(Entry::Dispose), nullptr, nullptr);
     note(frames, fill);
     return frames;
 }
@@ -253,7 +252,7 @@ PluginProbe::Written PluginProbe::soundSlots() { return written(false); }
 std::set<std::int32_t> PluginProbe::actingKeys(const std::vector<std::int32_t>& candidates) {
     std::set<std::int32_t> acting;
     for (std::int32_t key : candidates) {
-        const Script probes[] = {{{Op::KeyDown, key}}, {{Op::KeyUp, key}}};
+        const Script probes[] = {{callOf(Entry::KeyDown, key)}, {callOf(Entry::KeyUp, key)}};
         for (const Script& probe : probes)
             if (acts(probe, false)) {
                 acting.insert(key);
@@ -271,7 +270,7 @@ std::set<std::int32_t> PluginProbe::actingBeaconTypes(const std::vector<std::int
         bool found = false;
         for (std::int32_t signal : signals) {
             for (std::int32_t value : values)
-                if (acts({{Op::Beacon, type, signal, value}}, true)) {
+                if (acts({beacon(type, signal, value)}, true)) {
                     found = true;
                     break;
                 }

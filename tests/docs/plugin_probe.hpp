@@ -13,22 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "host/calls.hpp"
 #include "tests/support/fresh_plugin.hpp"
 
 namespace atsdocs {
 
-enum class Op { Spec, Init, Frame, Power, Brake, Reverser, KeyDown, KeyUp, DoorOpen, DoorClose, Beacon };
-
-struct Call {
-    Op op;
-    std::int32_t a = 0;  // notch, key, mode, brakeNotches or beacon type
-    std::int32_t b = 0;  // cars or beacon signal
-    std::int32_t c = 0;  // beacon value
-    float speed = 0.0f;
-    std::int32_t time = 0;
-    double location = 0.0;
-};
-using Script = std::vector<Call>;
+// The calls of one run between Load and Dispose.
+using Script = std::vector<atshost::Call>;
 
 struct Situation {
     std::string name;

@@ -131,6 +131,20 @@ TEST(Scripts, PluginHeaderAndCallingOrder) {
                  atshost::InputError);
 }
 
+TEST(Scripts, AnyOrderTakesHostileSequences) {
+    // Frames before Load and Initialize, Initialize before SetVehicleSpec, Dispose and Load in the middle.
+    const char* const hostile = "Elapse speed=5\nLoad\nInitialize 0\nSetVehicleSpec brakeNotches=8\nDispose\nLoad\n";
+    EXPECT_THROW(atshost::parseCallScript(atshost::splitInput("s", hostile)), atshost::InputError);
+    const auto script = atshost::parseCallScript(atshost::splitInput("s", hostile), {.anyOrder = true});
+    ASSERT_EQ(script.steps.size(), 6u);
+    EXPECT_EQ(script.steps[1].call.entry, atshost::Entry::Load);
+    EXPECT_EQ(script.steps[2].call.entry, atshost::Entry::Initialize);
+    EXPECT_EQ(script.steps[4].call.entry, atshost::Entry::Dispose);
+    // The lines themselves are read as strictly as ever.
+    EXPECT_THROW(atshost::parseCallScript(atshost::splitInput("s", "Load\nSetBrake emergency\n"), {.anyOrder = true}),
+                 atshost::InputError);
+}
+
 TEST(Drives, SortsTheLineAndReadsCallsWithTheTrain) {
     const auto drive = atshost::parseDrive(atshost::splitInput("d.drive",
                                                                "step 1/50\n"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "host/plugin_library.hpp"
+#include "host/call_plugin.hpp"
 
 namespace atstest {
 
@@ -18,23 +18,40 @@ public:
     // Plays the whole run, from Load to Dispose, on the given host arrays (256 slots each).
     static void play(const atshost::PluginApi& api, std::int32_t* panel, std::int32_t* sound,
                      int frames = defaultFrames) noexcept {
-        CallStorm storm;
-        api.Load();
-        storm.sink(api.GetPluginVersion());
-        api.SetVehicleSpec(storm.vehicleSpec());
-        api.Initialize(0);
+        CallStorm storm{api, panel, sound};
+        storm.call(callOf(Entry::Load));
+        storm.call(callOf(Entry::GetPluginVersion));
+        storm.call({.entry = Entry::SetVehicleSpec, .spec = storm.vehicleSpec()});
+        storm.call(callOf(Entry::Initialize, 0));
         for (int frame = 0; frame < frames; ++frame) {
             const int events = static_cast<int>(storm.next() % 4);
-            for (int e = 0; e < events; ++e) storm.event(api);
-            const ATS_HANDLES handles = api.Elapse(storm.vehicleState(frame), panel, sound);
-            storm.sink(handles.brake ^ handles.power ^ handles.reverser);
+            for (int e = 0; e < events; ++e) storm.event();
+            storm.call({.entry = Entry::Elapse, .state = storm.vehicleState(frame)});
         }
-        api.Dispose();
+        storm.call(callOf(Entry::Dispose));
     }
 
 private:
+    using Call = atshost::Call;
+    using Entry = atshost::Entry;
+
+    CallStorm(const atshost::PluginApi& api, std::int32_t* panel, std::int32_t* sound) noexcept
+        : api_(api), panel_(panel), sound_(sound) {}
+
+    const atshost::PluginApi& api_;
+    std::int32_t* panel_;
+    std::int32_t* sound_;
     std::uint32_t seed_ = 12345;
     volatile std::int32_t sinkValue_ = 0;
+
+    static Call callOf(Entry entry, std::int32_t value = 0) noexcept { return {.entry = entry, .value = value}; }
+
+    // Makes the call; what it gives back goes to the sink, so that no call's result is dropped unseen.
+    void call(const Call& c) noexcept {
+        const atshost::CallResult result = atshost::callPlugin(api_, c, panel_, sound_);
+        if (c.entry == Entry::GetPluginVersion) sink(result.version);
+        if (c.entry == Entry::Elapse) sink(result.handles.brake ^ result.handles.power ^ result.handles.reverser);
+    }
 
     void sink(std::int32_t value) noexcept { sinkValue_ = value; }
 
@@ -94,21 +111,21 @@ private:
         return data;
     }
 
-    void event(const atshost::PluginApi& api) noexcept {
+    void event() noexcept {
         switch (next() % 16) {
-            case 0: api.SetPower(integer()); break;
-            case 1: api.SetBrake(integer()); break;
-            case 2: api.SetReverser(integer()); break;
-            case 3: case 4: api.KeyDown(integer()); break;
-            case 5: api.KeyUp(integer()); break;
-            case 6: api.HornBlow(integer()); break;
-            case 7: api.DoorOpen(); break;
-            case 8: api.DoorClose(); break;
-            case 9: api.SetSignal(integer()); break;
-            case 10: case 11: case 12: api.SetBeaconData(beacon()); break;
-            case 13: if (next() % 16 == 0) api.Initialize(integer()); break;
-            case 14: if (next() % 16 == 0) api.SetVehicleSpec(vehicleSpec()); break;
-            default: sink(api.GetPluginVersion()); break;
+            case 0: call(callOf(Entry::SetPower, integer())); break;
+            case 1: call(callOf(Entry::SetBrake, integer())); break;
+            case 2: call(callOf(Entry::SetReverser, integer())); break;
+            case 3: case 4: call(callOf(Entry::KeyDown, integer())); break;
+            case 5: call(callOf(Entry::KeyUp, integer())); break;
+            case 6: call(callOf(Entry::HornBlow, integer())); break;
+            case 7: call(callOf(Entry::DoorOpen)); break;
+            case 8: call(callOf(Entry::DoorClose)); break;
+            case 9: call(callOf(Entry::SetSignal, integer())); break;
+            case 10: case 11: case 12: call({.entry = Entry::SetBeaconData, .beacon = beacon()}); break;
+            case 13: if (next() % 16 == 0) call(callOf(Entry::Initialize, integer())); break;
+            case 14: if (next() % 16 == 0) call({.entry = Entry::SetVehicleSpec, .spec = vehicleSpec()}); break;
+            default: call(callOf(Entry::GetPluginVersion)); break;
         }
     }
 };

@@ -1,5 +1,5 @@
 // The fuzz checker against a fake plug-in with one planted fault at a time: every invariant it states must catch
-// its fault, and the fault-free fake must pass. Also the call forms: text and bytes carry every value exactly.
+// its fault, and the fault-free fake must pass. Also the call forms: scripts and bytes carry every value exactly.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,9 +70,9 @@ ATS_HANDLES fakeElapse(ATS_VEHICLESTATE vehicle, std::int32_t* panel, std::int32
     return handles;
 }
 
-const atsfuzz::Plugin fake{atshost::PluginApi{fakeLoad, fakeLoad, fakeVersion, fakeSpec, fakeInt, fakeElapse,
-                                              fakeInt, fakeBrake, fakeInt, fakeKey, fakeInt, fakeInt, fakeLoad,
-                                              fakeLoad, fakeInt, fakeBeacon}};
+const atshost::PluginApi fake{fakeLoad, fakeLoad, fakeVersion, fakeSpec, fakeInt, fakeElapse,
+                              fakeInt, fakeBrake, fakeInt, fakeKey, fakeInt, fakeInt, fakeLoad,
+                              fakeLoad, fakeInt, fakeBeacon};
 
 const atsfuzz::Rules fakeRules{
     .name = "fake",
@@ -82,14 +83,14 @@ const atsfuzz::Rules fakeRules{
     .startBrake = [](std::int32_t, const atsfuzz::BrakeModel& m) { return m.driverBrake; },
 };
 
-std::shared_ptr<const atsfuzz::Plugin> freshFake() {
+std::shared_ptr<const atshost::PluginApi> freshFake() {
     state = FakeState{};
-    return {&fake, [](const atsfuzz::Plugin*) {}};
+    return {&fake, [](const atshost::PluginApi*) {}};
 }
 
 const char* const run =
-    "Load\nGetPluginVersion\nSetVehicleSpec 8 10\nInitialize 0\nSetBrake 3\nElapse 0 10 0\nKeyDown 1\n"
-    "Elapse 0 60 50\nElapse 0 0 100\n";
+    "Load\nGetPluginVersion\nSetVehicleSpec brakeNotches=8 cars=10\nInitialize 0\nSetBrake 3\nElapse speed=10\n"
+    "KeyDown 1\nElapse speed=60 time=50\nElapse speed=0 time=100\n";
 
 struct FaultCase {
     const char* name;
@@ -136,30 +137,54 @@ TEST(Checker, PassesTheFaultFreeFake) {
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
-TEST(CallForms, TextAndBytesCarryEveryValueExactly) {
+TEST(CallForms, ScriptsAndBytesCarryEveryValueExactly) {
+    // In any order, Load and Dispose included.
     const std::vector<atsfuzz::Call> calls = atsfuzz::parse(
-        "Elapse bits:0x7ff8000000000001 bits:0x7fc00123 -2147483648\n"
-        "Elapse -0 -0 2147483647\n"
-        "Elapse 1e308 1e-45 0\n"
-        "Elapse -inf inf 7\n"
-        "Elapse 12 117.3 50\n"
-        "SetBeaconData -2147483648 2147483647 -1\n"
-        "SetVehicleSpec 126 -7\n"
-        "MasconKeyLoc 5\nDoorOpen\n",
+        "Elapse speed=bits:0x7fc00123 time=-2147483648 location=bits:0x7ff8000000000001\n"
+        "Elapse speed=-0 time=2147483647 location=-0\n"
+        "Elapse speed=1e-45 time=0 location=1e308\n"
+        "Elapse speed=inf time=7 location=-inf\n"
+        "Elapse speed=117.3 time=50 location=12\n"
+        "SetBeaconData type=-2147483648 signal=2147483647 value=-1\n"
+        "Initialize 3\n"
+        "SetVehicleSpec brakeNotches=126 cars=-7\n"
+        "MasconKeyLoc 5\nDoorOpen\nDispose\nLoad\n",
         "calls");
-    ASSERT_EQ(calls.size(), 9u);
-    EXPECT_EQ(bits(calls[0].speed), 0x7fc00123u);
-    EXPECT_EQ(bits(calls[1].speed), 0x80000000u);
-    EXPECT_EQ(calls[5].ints[0], INT32_MIN);
+    ASSERT_EQ(calls.size(), 12u);
+    EXPECT_EQ(bits(calls[0].state.speed), 0x7fc00123u);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(calls[0].state.location), 0x7ff8000000000001u);
+    EXPECT_EQ(bits(calls[1].state.speed), 0x80000000u);
+    EXPECT_EQ(calls[5].beacon.type, INT32_MIN);
+    EXPECT_EQ(calls[10].entry, atshost::Entry::Dispose);
 
     const std::vector<atsfuzz::Call> bytesBack = atsfuzz::decode(atsfuzz::encode(calls));
     const std::vector<atsfuzz::Call> textBack = atsfuzz::parse(atsfuzz::format(calls), "formatted");
     ASSERT_EQ(bytesBack.size(), calls.size());
     ASSERT_EQ(textBack.size(), calls.size());
     for (std::size_t i = 0; i < calls.size(); ++i) {
-        EXPECT_TRUE(atsfuzz::sameCall(bytesBack[i], calls[i])) << atsfuzz::format(calls[i]);
-        EXPECT_TRUE(atsfuzz::sameCall(textBack[i], calls[i])) << atsfuzz::format(calls[i]);
+        EXPECT_TRUE(atsfuzz::sameCall(bytesBack[i], calls[i])) << atshost::formatCall(calls[i]);
+        EXPECT_TRUE(atsfuzz::sameCall(textBack[i], calls[i])) << atshost::formatCall(calls[i]);
     }
+}
+
+TEST(CallForms, AnElapseOfSeveralFramesIsOneCallPerFrame) {
+    const std::vector<atsfuzz::Call> calls =
+        atsfuzz::parse("Elapse speed=36 time=1000 location=10 frames=3 step=100\nKeyDown 1\n", "frames");
+    ASSERT_EQ(calls.size(), 4u);
+    for (std::size_t n = 0; n < 3; ++n) {
+        EXPECT_EQ(calls[n].entry, atshost::Entry::Elapse);
+        EXPECT_EQ(calls[n].frames, 1);
+        EXPECT_EQ(calls[n].state.time, 1000 + 100 * static_cast<std::int32_t>(n));
+        EXPECT_EQ(calls[n].state.location, 10.0 + static_cast<double>(n));
+    }
+    atsfuzz::Call threeFrames;
+    threeFrames.entry = atshost::Entry::Elapse;
+    threeFrames.state = calls[0].state;
+    threeFrames.frames = 3;
+    threeFrames.stepMs = 100;
+    const std::vector<atsfuzz::Call> decoded = atsfuzz::decode(atsfuzz::encode(std::span(&threeFrames, 1)));
+    ASSERT_EQ(decoded.size(), 3u);
+    for (std::size_t n = 0; n < 3; ++n) EXPECT_TRUE(atsfuzz::sameCall(decoded[n], calls[n]));
 }
 
 TEST(CallForms, EveryByteStringIsASequence) {
@@ -168,11 +193,11 @@ TEST(CallForms, EveryByteStringIsASequence) {
     const std::vector<std::uint8_t> bytes = {0x7f, 0x85, 0x01, 0x02};
     const std::vector<atsfuzz::Call> calls = atsfuzz::decode(bytes);
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].op, atsfuzz::Op::Dispose);
-    EXPECT_EQ(calls[1].op, atsfuzz::Op::Elapse);
-    EXPECT_EQ(calls[1].location, 513.0);
-    EXPECT_EQ(calls[1].speed, 0.0f);
-    EXPECT_EQ(calls[1].ints[0], 0);
+    EXPECT_EQ(calls[0].entry, atshost::Entry::Dispose);
+    EXPECT_EQ(calls[1].entry, atshost::Entry::Elapse);
+    EXPECT_EQ(calls[1].state.location, 513.0);
+    EXPECT_EQ(calls[1].state.speed, 0.0f);
+    EXPECT_EQ(calls[1].state.time, 0);
 }
 
 TEST(CallForms, BadLinesNameFileAndLine) {
@@ -180,15 +205,16 @@ TEST(CallForms, BadLinesNameFileAndLine) {
         const char* text;
         const char* message;
     } cases[] = {
-        {"Load\nElapse 0 1\n", "x.calls:2: Elapse takes 3 arguments, not 2"},
-        {"\nKeyDown 2147483648\n", "x.calls:2: '2147483648' does not fit in 32 bits"},
-        {"Brake 3\n", "x.calls:1: unknown entry point 'Brake'"},
-        {"Elapse 0 fast 0\n", "x.calls:1: 'fast' is not a number"},
-        {"Elapse 0 bits:0x1ffffffff 0\n", "x.calls:1: bad bit pattern 'bits:0x1ffffffff'"},
+        {"Load\nElapse 0 1\n", "x.script:2: Elapse: unexpected word '0'"},
+        {"\nKeyDown 2147483648\n", "x.script:2: key '2147483648' is out of range for a 32-bit integer"},
+        {"Brake 3\n", "x.script:1: unknown call 'Brake'"},
+        {"Elapse speed=fast\n", "x.script:1: speed 'fast' is not a 32-bit float"},
+        {"Elapse speed=bits:0x1ffffffff\n",
+         "x.script:1: speed 'bits:0x1ffffffff' is not the bit pattern of a 32-bit float"},
     };
     for (const auto& c : cases) {
         try {
-            atsfuzz::parse(c.text, "x.calls");
+            atsfuzz::parse(c.text, "x.script");
             ADD_FAILURE() << c.text;
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), c.message);

@@ -7,8 +7,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,7 +34,7 @@ struct Expect {
 
 struct HostileCase {
     const char* name;
-    std::string calls;  // the fuzz text form
+    std::string calls;  // a call script in any order, as the fuzz targets' text form
     Expect expect;
 };
 
@@ -65,77 +63,101 @@ void runCase(const std::string& path, const atsfuzz::Rules& rules, const Hostile
 }
 
 // Load, an 8-notch train of 10 cars, and a run started with mode 0.
-const std::string start = "Load\nSetVehicleSpec 8 10\nInitialize 0\n";
+const std::string start = "Load\nSetVehicleSpec brakeNotches=8 cars=10\nInitialize 0\n";
 
 // ---------------------------------------------------------------------------------------------------- orsadastd
 
 const HostileCase standardCases[] = {
-    {"NanSpeedIsNotMoving", start + "DoorClose\nElapse 0 nan 0", {.brake = 4, .panel = {{6, 0}, {2, 0}}}},
+    {"NanSpeedIsNotMoving", start + "DoorClose\nElapse speed=nan", {.brake = 4, .panel = {{6, 0}, {2, 0}}}},
     {"NanSpeedPassesEveryLimit",
-     start + "Elapse 0 nan 0\nSetBeaconData 9 0 60\nSetBeaconData 8 0 0\nSetBeaconData 1 0 1\nElapse 0 0 0",
+     start + "Elapse speed=nan\nSetBeaconData type=9 signal=0 value=60\nSetBeaconData type=8 signal=0 value=0\n"
+             "SetBeaconData type=1 signal=0 value=1\nElapse speed=0",
      {.brake = 4, .panel = {{2, 0}}}},
-    {"NanSpeedStillTripsTheStopAspect", start + "Elapse 0 nan 0\nSetBeaconData 0 0 0\nElapse 0 0 0",
+    {"NanSpeedStillTripsTheStopAspect", start + "Elapse speed=nan\nSetBeaconData type=0 signal=0 value=0\n"
+                                                "Elapse speed=0",
      {.brake = 9, .panel = {{2, 1}}, .sound = {{0, loop}}}},
-    {"InfiniteSpeedMovesAndTrips", start + "DoorClose\nElapse 0 inf 0\nSetBeaconData 9 0 60\nElapse 0 inf 0",
+    {"InfiniteSpeedMovesAndTrips", start + "DoorClose\nElapse speed=inf\nSetBeaconData type=9 signal=0 value=60\n"
+                                           "Elapse speed=inf",
      {.brake = 9, .panel = {{6, 1}, {2, 1}}}},
-    {"MinusInfinityPassesTypeNine", start + "Elapse 0 -inf 0\nSetBeaconData 9 0 60\nElapse 0 0 0",
+    {"MinusInfinityPassesTypeNine", start + "Elapse speed=-inf\nSetBeaconData type=9 signal=0 value=60\nElapse speed=0",
      {.brake = 4, .panel = {{2, 0}}}},
-    {"MinusInfinityTripsTypeEight", start + "Elapse 0 -inf 0\nSetBeaconData 8 0 1000\nElapse 0 0 0",
+    {"MinusInfinityTripsTypeEight", start + "Elapse speed=-inf\nSetBeaconData type=8 signal=0 value=1000\n"
+                                            "Elapse speed=0",
      {.brake = 9, .panel = {{2, 1}}}},
-    {"MinusZeroPassesTypeEightValueZero", start + "Elapse 0 -0 0\nSetBeaconData 8 0 0\nElapse 0 -0 0",
+    {"MinusZeroPassesTypeEightValueZero", start + "Elapse speed=-0\nSetBeaconData type=8 signal=0 value=0\n"
+                                                  "Elapse speed=-0",
      {.brake = 4, .panel = {{2, 0}}}},
-    {"SubnormalSpeedTripsTypeEightValueZero", start + "Elapse 0 1e-45 0\nSetBeaconData 8 0 0\nElapse 0 0 0",
+    {"SubnormalSpeedTripsTypeEightValueZero", start + "Elapse speed=1e-45\nSetBeaconData type=8 signal=0 value=0\n"
+                                                      "Elapse speed=0",
      {.brake = 9, .panel = {{2, 1}}}},
     {"HandlesAtTheEndsOf32Bits",
-     start + "KeyDown 0\nDoorClose\nSetPower 2147483647\nSetReverser -2147483648\nSetBrake -2147483648\nElapse 0 0 0",
+     start + "KeyDown 0\nDoorClose\nSetPower 2147483647\nSetReverser -2147483648\nSetBrake -2147483648\nElapse speed=0",
      {.brake = int32Min, .power = int32Max, .reverser = int32Min}},
     {"ExtremeKeysAndIgnoredArgumentsChangeNothing",
      start + "KeyDown -2147483648\nKeyDown 2147483647\nKeyUp -2147483648\nKeyUp 2147483647\n"
-             "HornBlow -2147483648\nSetSignal 2147483647\nElapse 0 0 0",
+             "HornBlow -2147483648\nSetSignal 2147483647\nElapse speed=0",
      {.brake = 4, .panel = {{0, 1}, {2, 0}, {4, 0}, {7, 0}}}},
-    {"ExtremeStartModeStartsLikeModeZero", start + "Initialize 2\nInitialize -2147483648\nElapse 0 0 0",
+    {"ExtremeStartModeStartsLikeModeZero", start + "Initialize 2\nInitialize -2147483648\nElapse speed=0",
      {.brake = 4, .panel = {{0, 1}, {8, 0}}}},
-    {"ExtremeTimeAndNanLocationAreNotRead", start + "Elapse bits:0x7ff8000000000000 0 2147483647",
+    {"ExtremeTimeAndNanLocationAreNotRead", start + "Elapse speed=0 time=2147483647 location=bits:0x7ff8000000000000",
      {.brake = 4, .panel = {{2, 0}}}},
-    {"TypeNineValueNearInt32MaxWrapsAndTrips", start + "SetBeaconData 9 0 2147483647\nElapse 0 0 0",
+    {"TypeNineValueNearInt32MaxWrapsAndTrips", start + "SetBeaconData type=9 signal=0 value=2147483647\nElapse speed=0",
      {.brake = 9, .panel = {{2, 1}}}},
-    {"TypeNineValueInt32MinTripsAtStandstill", start + "SetBeaconData 9 0 -2147483648\nElapse 0 0 0",
+    {"TypeNineValueInt32MinTripsAtStandstill", start + "SetBeaconData type=9 signal=0 value=-2147483648\n"
+                                                       "Elapse speed=0",
      {.brake = 9}},
-    {"TypeEightValueInt32MaxPasses", start + "Elapse 0 100 0\nSetBeaconData 8 0 2147483647\nElapse 0 0 0",
+    {"TypeEightValueInt32MaxPasses", start + "Elapse speed=100\nSetBeaconData type=8 signal=0 value=2147483647\n"
+                                             "Elapse speed=0",
      {.brake = 4}},
-    {"TypeEightValueInt32MinTripsAtStandstill", start + "SetBeaconData 8 0 -2147483648\nElapse 0 0 0",
+    {"TypeEightValueInt32MinTripsAtStandstill", start + "SetBeaconData type=8 signal=0 value=-2147483648\n"
+                                                        "Elapse speed=0",
      {.brake = 9}},
     {"CarsInt32MaxIsALongTrain",
-     "Load\nSetVehicleSpec 8 2147483647\nInitialize 0\nElapse 0 11 0\nSetBeaconData 3 0 0\nElapse 0 0 0",
+     "Load\nSetVehicleSpec brakeNotches=8 cars=2147483647\nInitialize 0\nElapse speed=11\n"
+     "SetBeaconData type=3 signal=0 value=0\nElapse speed=0",
      {.brake = 9}},
     {"CarsInt32MinIsAShortTrain",
-     "Load\nSetVehicleSpec 8 -2147483648\nInitialize 0\nElapse 0 11 0\nSetBeaconData 3 0 0\nElapse 0 0 0",
+     "Load\nSetVehicleSpec brakeNotches=8 cars=-2147483648\nInitialize 0\nElapse speed=11\n"
+     "SetBeaconData type=3 signal=0 value=0\nElapse speed=0",
      {.brake = 4}},
-    {"SignalInt32MinNeverTrips", start + "Elapse 0 100 0\nSetBeaconData 0 -2147483648 0\nElapse 0 0 0",
+    {"SignalInt32MinNeverTrips", start + "Elapse speed=100\nSetBeaconData type=0 signal=-2147483648 value=0\n"
+                                         "Elapse speed=0",
      {.brake = 4}},
-    {"BrakeNotchesZero", "Load\nSetVehicleSpec 0 10\nInitialize 2\nElapse 0 0 0", {.brake = 1}},
-    {"BrakeNotchesZeroStartsReleased", "Load\nSetVehicleSpec 0 10\nInitialize 0\nElapse 0 0 0", {.brake = 0}},
-    {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec -1 10\nInitialize 2\nElapse 0 0 0",
+    {"BrakeNotchesZero", "Load\nSetVehicleSpec brakeNotches=0 cars=10\nInitialize 2\nElapse speed=0", {.brake = 1}},
+    {"BrakeNotchesZeroStartsReleased", "Load\nSetVehicleSpec brakeNotches=0 cars=10\nInitialize 0\n"
+                                       "Elapse speed=0",
+     {.brake = 0}},
+    {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec brakeNotches=-1 cars=10\nInitialize 2\n"
+                                               "Elapse speed=0",
      {.brake = 0, .panel = {{8, 1}}}},
-    {"BrakeNotchesInt32MaxHalvesToTheStart", "Load\nSetVehicleSpec 2147483647 10\nInitialize 0\nElapse 0 0 0",
+    {"BrakeNotchesInt32MaxHalvesToTheStart", "Load\nSetVehicleSpec brakeNotches=2147483647 cars=10\nInitialize 0\n"
+                                             "Elapse speed=0",
      {.brake = 1073741823}},
-    {"BrakeNotchesInt32MaxHoldsTheEmergencyAtInt32Max", "Load\nSetVehicleSpec 2147483647 10\nInitialize 2\nElapse 0 0 0",
+    {"BrakeNotchesInt32MaxHoldsTheEmergencyAtInt32Max", "Load\nSetVehicleSpec brakeNotches=2147483647 cars=10\n"
+                                                        "Initialize 2\nElapse speed=0",
      {.brake = int32Max}},
-    {"BrakeNotchesInt32MinHalvesTowardZero", "Load\nSetVehicleSpec -2147483648 10\nInitialize 0\nElapse 0 0 0",
+    {"BrakeNotchesInt32MinHalvesTowardZero", "Load\nSetVehicleSpec brakeNotches=-2147483648 cars=10\nInitialize 0\n"
+                                             "Elapse speed=0",
      {.brake = -1073741824}},
-    {"BrakeNotchesInt32MinEmergencyIsOneAbove", "Load\nSetVehicleSpec -2147483648 10\nInitialize 2\nElapse 0 0 0",
+    {"BrakeNotchesInt32MinEmergencyIsOneAbove", "Load\nSetVehicleSpec brakeNotches=-2147483648 cars=10\nInitialize 2\n"
+                                                "Elapse speed=0",
      {.brake = int32Min + 1}},
     {"BeaconTypesBeyondAByteAreIgnored",
-     start + "Elapse 0 100 0\nSetBeaconData 256 0 0\nSetBeaconData -256 0 0\nSetBeaconData 265 0 60\n"
-             "SetBeaconData -2147483648 0 0\nSetBeaconData 2147483647 0 0\nElapse 0 100 0",
+     start + "Elapse speed=100\nSetBeaconData type=256 signal=0 value=0\nSetBeaconData type=-256 signal=0 value=0\n"
+             "SetBeaconData type=265 signal=0 value=60\n"
+             "SetBeaconData type=-2147483648 signal=0 value=0\nSetBeaconData type=2147483647 signal=0 value=0\n"
+             "Elapse speed=100",
      {.brake = 4, .panel = {{2, 0}}}},
-    {"InitializeTwiceTheLastModeCounts", start + "Initialize 2\nInitialize 1\nElapse 0 0 0",
+    {"InitializeTwiceTheLastModeCounts", start + "Initialize 2\nInitialize 1\nElapse speed=0",
      {.brake = 9, .panel = {{0, 1}, {8, 0}}}},
-    {"InitializeTwiceKeepsATrip", start + "SetBeaconData 0 0 0\nInitialize 0\nInitialize 0\nElapse 0 0 0",
+    {"InitializeTwiceKeepsATrip", start + "SetBeaconData type=0 signal=0 value=0\nInitialize 0\nInitialize 0\n"
+                                          "Elapse speed=0",
      {.brake = 9, .panel = {{2, 1}}}},
-    {"ElapseBeforeAnyOtherCall", "Elapse 0 0 0",
+    {"ElapseBeforeAnyOtherCall", "Elapse speed=0",
      {.brake = 0, .power = 0, .reverser = 0, .panel = {{0, 0}, {3, 1}, {8, 1}}, .sound = {{0, loop}, {1, loop}}}},
-    {"ElapseWithoutInitialize", "Load\nSetVehicleSpec 8 10\nElapse 0 0 0", {.brake = 9, .panel = {{0, 0}, {8, 1}}}},
+    {"ElapseWithoutInitialize", "Load\nSetVehicleSpec brakeNotches=8 cars=10\n"
+                                "Elapse speed=0",
+     {.brake = 9, .panel = {{0, 0}, {8, 1}}}},
 };
 
 // ---------------------------------------------------------------------------------------------------- orsadagov
@@ -144,53 +166,59 @@ const HostileCase standardCases[] = {
 const std::string governorRunning = start + "KeyDown 0\nDoorClose\nSetPower 3\nSetBrake 0\n";
 // A stop-aspect trip, then a frame at the given speed, key 4 with the handle at emergency, the handle released.
 std::string governorResetAt(const char* speed) {
-    return start + "SetBeaconData 0 0 0\nElapse 0 " + speed + " 0\nSetBrake 9\nKeyDown 4\nSetBrake 0\nElapse 0 0 0";
+    return start + "SetBeaconData type=0 signal=0 value=0\nElapse speed=" + speed +
+           "\nSetBrake 9\nKeyDown 4\nSetBrake 0\nElapse speed=0";
 }
 
 const HostileCase governorCases[] = {
-    {"NanSpeedKeepsTheCutOffLatched", governorRunning + "Elapse 0 110 0\nElapse 0 nan 0",
+    {"NanSpeedKeepsTheCutOffLatched", governorRunning + "Elapse speed=110\nElapse speed=nan",
      {.brake = 0, .power = 0, .panel = {{1, 0}}}},
-    {"NanSpeedKeepsTheCutOffReleased", governorRunning + "Elapse 0 100 0\nElapse 0 nan 0", {.power = 3}},
-    {"NanSpeedAppliesNoOverspeedBrake", governorRunning + "Elapse 0 nan 0", {.brake = 0, .panel = {{1, 0}}}},
-    {"InfiniteSpeedCutsPowerAndBrakes", governorRunning + "Elapse 0 inf 0",
+    {"NanSpeedKeepsTheCutOffReleased", governorRunning + "Elapse speed=100\nElapse speed=nan", {.power = 3}},
+    {"NanSpeedAppliesNoOverspeedBrake", governorRunning + "Elapse speed=nan", {.brake = 0, .panel = {{1, 0}}}},
+    {"InfiniteSpeedCutsPowerAndBrakes", governorRunning + "Elapse speed=inf",
      {.brake = 8, .power = 0, .panel = {{1, 1}}}},
-    {"MinusInfinityCutsPowerOnly", governorRunning + "Elapse 0 -inf 0", {.brake = 0, .power = 0, .panel = {{1, 0}}}},
+    {"MinusInfinityCutsPowerOnly", governorRunning + "Elapse speed=-inf", {.brake = 0, .power = 0, .panel = {{1, 0}}}},
     {"MinusZeroIsStandstillForKeyFour", governorResetAt("-0"), {.brake = 0, .panel = {{2, 0}}}},
     {"SubnormalSpeedIsNotStandstill", governorResetAt("1e-45"), {.brake = 9, .panel = {{2, 1}}}},
     {"NanSpeedIsNotStandstill", governorResetAt("nan"), {.brake = 9, .panel = {{2, 1}}}},
     {"HandlesAtTheEndsOf32Bits",
-     start + "KeyDown 0\nDoorClose\nSetPower 2147483647\nSetReverser -2147483648\nSetBrake 2147483647\nElapse 0 0 0",
+     start + "KeyDown 0\nDoorClose\nSetPower 2147483647\nSetReverser -2147483648\nSetBrake 2147483647\nElapse speed=0",
      {.brake = int32Max, .power = int32Max, .reverser = int32Min}},
     {"ExtremeKeysAndIgnoredArgumentsChangeNothing",
      start + "KeyDown -2147483648\nKeyDown 2147483647\nKeyUp -2147483648\nHornBlow 2147483647\n"
-             "SetSignal -2147483648\nElapse 0 0 0",
+             "SetSignal -2147483648\nElapse speed=0",
      {.brake = 8, .panel = {{0, 1}, {2, 0}, {7, 0}}}},
-    {"ExtremeStartModeStartsLikeModeZero", start + "Initialize 2147483647\nElapse 0 0 0", {.brake = 8}},
-    {"TypeNineValueNearInt32MaxWrapsAndTrips", start + "SetBeaconData 9 0 2147483646\nElapse 0 0 0",
+    {"ExtremeStartModeStartsLikeModeZero", start + "Initialize 2147483647\nElapse speed=0", {.brake = 8}},
+    {"TypeNineValueNearInt32MaxWrapsAndTrips", start + "SetBeaconData type=9 signal=0 value=2147483646\nElapse speed=0",
      {.brake = 9, .panel = {{2, 1}}}},
     {"BrakeNotchesInt32MaxIsTheOverspeedBrake",
-     "Load\nSetVehicleSpec 2147483647 10\nInitialize 0\nSetBrake 0\nElapse 0 117 0",
+     "Load\nSetVehicleSpec brakeNotches=2147483647 cars=10\nInitialize 0\nSetBrake 0\nElapse speed=117",
      {.brake = int32Max, .panel = {{1, 1}}}},
     {"BrakeNotchesInt32MaxHoldsTheEmergencyAtInt32Max",
-     "Load\nSetVehicleSpec 2147483647 10\nInitialize 0\nSetBeaconData 0 0 0\nElapse 0 0 0", {.brake = int32Max}},
-    {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec -1 10\nInitialize 1\nElapse 0 0 0",
+     "Load\nSetVehicleSpec brakeNotches=2147483647 cars=10\nInitialize 0\nSetBeaconData type=0 signal=0 value=0\n"
+     "Elapse speed=0", {.brake = int32Max}},
+    {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec brakeNotches=-1 cars=10\nInitialize 1\n"
+                                               "Elapse speed=0",
      {.brake = 0}},
-    {"BrakeNotchesInt32MinStartsAtIt", "Load\nSetVehicleSpec -2147483648 10\nInitialize 0\nElapse 0 0 0",
+    {"BrakeNotchesInt32MinStartsAtIt", "Load\nSetVehicleSpec brakeNotches=-2147483648 cars=10\nInitialize 0\n"
+                                       "Elapse speed=0",
      {.brake = int32Min}},
-    {"BrakeNotchesZeroOverspeedReleases", "Load\nSetVehicleSpec 0 10\nInitialize 0\nSetBrake 1\nElapse 0 120 0",
+    {"BrakeNotchesZeroOverspeedReleases", "Load\nSetVehicleSpec brakeNotches=0 cars=10\nInitialize 0\nSetBrake 1\n"
+                                          "Elapse speed=120",
      {.brake = 0, .panel = {{1, 1}}}},
     {"BeaconTypesBeyondAByteAreIgnored",
-     start + "Elapse 0 100 0\nSetBeaconData 256 0 0\nSetBeaconData 265 0 60\nSetBeaconData -247 0 60\n"
-             "Elapse 0 100 0",
+     start + "Elapse speed=100\nSetBeaconData type=256 signal=0 value=0\nSetBeaconData type=265 signal=0 value=60\n"
+             "SetBeaconData type=-247 signal=0 value=60\n"
+             "Elapse speed=100",
      {.brake = 8, .panel = {{2, 0}}}},
-    {"InitializeTwiceResetsTheCutOff", governorRunning + "Elapse 0 110 0\nInitialize 0\nInitialize 0\n"
-                                                         "KeyDown 0\nSetPower 3\nSetBrake 0\nElapse 0 107 0",
+    {"InitializeTwiceResetsTheCutOff", governorRunning + "Elapse speed=110\nInitialize 0\nInitialize 0\n"
+                                                         "KeyDown 0\nSetPower 3\nSetBrake 0\nElapse speed=107",
      {.power = 3}},
-    {"ElapseBeforeAnyOtherCall", "Elapse 0 0 0",
+    {"ElapseBeforeAnyOtherCall", "Elapse speed=0",
      {.brake = 0, .power = 0, .panel = {{0, 0}, {1, 0}, {8, 1}}, .sound = {{0, loop}, {1, loop}}}},
     // No Initialize: the governor's base speed is still 0, so with the ATS switched on by key 5 (the handle at
     // 0 equals the emergency position 0 of a library without a vehicle) the overspeed brake acts from 7 km/h.
-    {"GovernorWithoutInitializeBrakesFromSevenKmh", "Load\nKeyDown 5\nElapse 0 7 0",
+    {"GovernorWithoutInitializeBrakesFromSevenKmh", "Load\nKeyDown 5\nElapse speed=7",
      {.brake = 0, .panel = {{0, 1}, {1, 1}}}},
 };
 
@@ -199,58 +227,68 @@ const HostileCase governorCases[] = {
 // The ATS switched on (key 5 at the start position, emergency), then the brake handle released.
 const std::string firstOn = start + "KeyDown 5\nSetBrake 0\n";
 std::string firstResetAt(const char* speed) {
-    return firstOn + "SetBeaconData 0 0 0\nElapse 0 " + speed + " 0\nSetBrake 9\nKeyDown 4\nSetBrake 0\nElapse 0 0 0";
+    return firstOn + "SetBeaconData type=0 signal=0 value=0\nElapse speed=" + speed +
+           "\nSetBrake 9\nKeyDown 4\nSetBrake 0\nElapse speed=0";
 }
 
 const HostileCase firstCases[] = {
-    {"NanSpeedIsNotMoving", firstOn + "DoorClose\nElapse 0 nan 0",
+    {"NanSpeedIsNotMoving", firstOn + "DoorClose\nElapse speed=nan",
      {.brake = 0, .panel = {{6, 0}}, .sound = {{2, stop}, {3, once}}}},
-    {"InfiniteSpeedMovesAndTrips", firstOn + "DoorClose\nElapse 0 inf 0\nSetBeaconData 9 0 60\nElapse 0 inf 0",
+    {"InfiniteSpeedMovesAndTrips", firstOn + "DoorClose\nElapse speed=inf\nSetBeaconData type=9 signal=0 value=60\n"
+                                             "Elapse speed=inf",
      {.brake = 9, .panel = {{6, 1}, {2, 1}}, .sound = {{2, once}}}},
     {"MinusZeroIsStandstillForKeyFour", firstResetAt("-0"), {.brake = 0, .panel = {{2, 0}}}},
     {"NanSpeedIsNotStandstill", firstResetAt("nan"), {.brake = 9, .panel = {{2, 1}}}},
     {"SubnormalSpeedIsNotStandstill", firstResetAt("1e-45"), {.brake = 9, .panel = {{2, 1}}}},
     // The single-precision square of the smallest speed rounds to 0, which does not exceed 0 x 2.22.
-    {"SubnormalSpeedSquaresToZero", firstOn + "Elapse 0 1e-45 0\nSetBeaconData 8 0 0\nElapse 0 0 0",
+    {"SubnormalSpeedSquaresToZero", firstOn + "Elapse speed=1e-45\nSetBeaconData type=8 signal=0 value=0\n"
+                                              "Elapse speed=0",
      {.brake = 0, .panel = {{2, 0}}}},
     {"HandlesAtTheEndsOf32Bits",
-     firstOn + "DoorClose\nKeyDown 0\nSetPower 2147483647\nSetReverser -2147483648\nElapse 0 0 0",
+     firstOn + "DoorClose\nKeyDown 0\nSetPower 2147483647\nSetReverser -2147483648\nElapse speed=0",
      {.brake = 0, .power = int32Max, .reverser = int32Min}},
-    {"BrakeHandleInt32MinCutsPower", firstOn + "DoorClose\nKeyDown 0\nSetPower 3\nSetBrake -2147483648\nElapse 0 0 0",
+    {"BrakeHandleInt32MinCutsPower", firstOn + "DoorClose\nKeyDown 0\nSetPower 3\nSetBrake -2147483648\nElapse speed=0",
      {.brake = int32Min, .power = 0}},
     {"ExtremeKeysAndIgnoredArgumentsChangeNothing",
      firstOn + "KeyDown -2147483648\nKeyDown 2147483647\nKeyUp 2147483647\nHornBlow -2147483648\n"
-               "SetSignal 2147483647\nElapse 0 0 0",
+               "SetSignal 2147483647\nElapse speed=0",
      {.brake = 0, .panel = {{0, 1}, {2, 0}, {4, 0}}, .sound = {{0, once}}}},
-    {"TypeNineValueNearInt32MaxWrapsAndTrips", firstOn + "SetBeaconData 9 0 2147483647\nElapse 0 0 0",
+    {"TypeNineValueNearInt32MaxWrapsAndTrips", firstOn + "SetBeaconData type=9 signal=0 value=2147483647\n"
+                                                         "Elapse speed=0",
      {.brake = 9, .panel = {{2, 1}}}},
-    {"BrakeNotchesInt32MaxHoldsTheEmergencyAtInt32Max", "Load\nSetVehicleSpec 2147483647 10\nInitialize 0\nElapse 0 0 0",
+    {"BrakeNotchesInt32MaxHoldsTheEmergencyAtInt32Max", "Load\nSetVehicleSpec brakeNotches=2147483647 cars=10\n"
+                                                        "Initialize 0\nElapse speed=0",
      {.brake = int32Max, .panel = {{8, 1}}}},
-    {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec -1 10\nInitialize 0\nElapse 0 0 0",
+    {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec brakeNotches=-1 cars=10\nInitialize 0\n"
+                                               "Elapse speed=0",
      {.brake = 0, .panel = {{8, 1}}}},
-    {"BrakeNotchesInt32MinEmergencyIsOneAbove", "Load\nSetVehicleSpec -2147483648 10\nInitialize 0\nElapse 0 0 0",
+    {"BrakeNotchesInt32MinEmergencyIsOneAbove", "Load\nSetVehicleSpec brakeNotches=-2147483648 cars=10\nInitialize 0\n"
+                                                "Elapse speed=0",
      {.brake = int32Min + 1}},
-    {"ExtremeStartModesStartAlike", firstOn + "Initialize -2147483648\nInitialize 2147483647\nElapse 0 0 0",
+    {"ExtremeStartModesStartAlike", firstOn + "Initialize -2147483648\nInitialize 2147483647\nElapse speed=0",
      {.brake = 9, .panel = {{0, 0}, {8, 1}}, .sound = {{0, stop}}}},
     {"CarsInt32MaxIsALongTrain",
-     "Load\nSetVehicleSpec 8 2147483647\nInitialize 0\nKeyDown 5\nSetBrake 0\nElapse 0 11 0\nSetBeaconData 3 0 0\n"
-     "Elapse 0 0 0",
+     "Load\nSetVehicleSpec brakeNotches=8 cars=2147483647\nInitialize 0\nKeyDown 5\nSetBrake 0\nElapse speed=11\n"
+     "SetBeaconData type=3 signal=0 value=0\n"
+     "Elapse speed=0",
      {.brake = 9, .panel = {{2, 1}}}},
     // With no service notch the released handle is the full service position: it acknowledges the deadman alarm
     // at once, and the deadman brake it demands is notch 0.
     {"BrakeNotchesZeroDeadmanBrakeIsNotchZero",
-     "Load\nSetVehicleSpec 0 10\nInitialize 0\nKeyDown 5\nSetBrake 0\nSetReverser 1\nDoorClose\nElapse 0 0 0",
+     "Load\nSetVehicleSpec brakeNotches=0 cars=10\nInitialize 0\nKeyDown 5\nSetBrake 0\nSetReverser 1\nDoorClose\n"
+     "Elapse speed=0",
      {.brake = 0, .panel = {{1, 1}, {5, 0}}, .sound = {{0, stop}}}},
     {"BeaconTypesBeyondAByteAreIgnored",
-     firstOn + "Elapse 0 100 0\nSetBeaconData 256 0 0\nSetBeaconData 265 0 60\nSetBeaconData -2147483648 0 0\n"
-               "Elapse 0 100 0",
+     firstOn + "Elapse speed=100\nSetBeaconData type=256 signal=0 value=0\nSetBeaconData type=265 signal=0 value=60\n"
+               "SetBeaconData type=-2147483648 signal=0 value=0\n"
+               "Elapse speed=100",
      {.brake = 0, .panel = {{2, 0}}}},
     {"InitializeTwiceKeepsATripAndSwitchesOff",
-     firstOn + "SetBeaconData 0 0 0\nInitialize 0\nInitialize 7\nElapse 0 0 0",
+     firstOn + "SetBeaconData type=0 signal=0 value=0\nInitialize 0\nInitialize 7\nElapse speed=0",
      {.brake = 9, .panel = {{0, 0}, {2, 1}, {8, 1}}, .sound = {{0, stop}}}},
-    {"ElapseBeforeAnyOtherCall", "Elapse 0 0 0",
+    {"ElapseBeforeAnyOtherCall", "Elapse speed=0",
      {.brake = 0, .power = 0, .panel = {{0, 0}, {8, 1}}, .sound = {{0, loop}, {2, loop}, {3, once}, {9, loop}}}},
-    {"ElapseWithoutInitialize", "Load\nSetVehicleSpec 8 10\nKeyDown 5\nElapse 0 0 0",
+    {"ElapseWithoutInitialize", "Load\nSetVehicleSpec brakeNotches=8 cars=10\nKeyDown 5\nElapse speed=0",
      {.brake = 9, .panel = {{0, 0}}}},
 };
 
@@ -259,75 +297,95 @@ const HostileCase firstCases[] = {
 const std::string atsStart = start + "DoorClose\n";
 
 const HostileCase atsCases[] = {
-    {"NanSpeedBrakes", atsStart + "Elapse 0 nan 0", {.brake = 8, .panel = {{7, 0}, {9, 1}}}},
-    {"InfiniteSpeedBrakes", atsStart + "Elapse 0 inf 0", {.brake = 8, .panel = {{9, 1}}}},
-    {"MinusInfinityReleases", atsStart + "Elapse 0 -inf 0", {.brake = 0, .panel = {{9, 0}}}},
-    {"MinusZeroIsAtLimitZero", atsStart + "SetBeaconData 1 0 0\nElapse 0 -0 0",
+    {"NanSpeedBrakes", atsStart + "Elapse speed=nan", {.brake = 8, .panel = {{7, 0}, {9, 1}}}},
+    {"InfiniteSpeedBrakes", atsStart + "Elapse speed=inf", {.brake = 8, .panel = {{9, 1}}}},
+    {"MinusInfinityReleases", atsStart + "Elapse speed=-inf", {.brake = 0, .panel = {{9, 0}}}},
+    {"MinusZeroIsAtLimitZero", atsStart + "SetBeaconData type=1 signal=0 value=0\nElapse speed=-0",
      {.brake = 9, .panel = {{0, 1}, {7, 1}, {9, 1}}}},
-    {"SubnormalSpeedIsAtLimitZero", atsStart + "SetBeaconData 1 0 0\nElapse 0 1e-45 0", {.brake = 9}},
-    {"NegativeSubnormalSpeedIsBelowLimitZero", atsStart + "SetBeaconData 1 0 0\nElapse 0 -1e-45 0",
+    {"SubnormalSpeedIsAtLimitZero", atsStart + "SetBeaconData type=1 signal=0 value=0\n"
+                                               "Elapse speed=1e-45",
+     {.brake = 9}},
+    {"NegativeSubnormalSpeedIsBelowLimitZero", atsStart + "SetBeaconData type=1 signal=0 value=0\nElapse speed=-1e-45",
      {.brake = 0, .panel = {{9, 0}}}},
     {"HandlesAtTheEndsOf32Bits",
-     atsStart + "SetPower 2147483647\nSetReverser -2147483648\nSetBrake -2147483648\nElapse 0 0 0",
+     atsStart + "SetPower 2147483647\nSetReverser -2147483648\nSetBrake -2147483648\nElapse speed=0",
      {.brake = int32Min, .power = int32Max, .reverser = int32Min}},
-    {"PowerInt32MinAllowsTheNotchFiveSwitch", atsStart + "SetPower -2147483648\nKeyDown 5\nSetPower 4\nElapse 0 0 0",
+    {"PowerInt32MinAllowsTheNotchFiveSwitch", atsStart + "SetPower -2147483648\nKeyDown 5\nSetPower 4\nElapse speed=0",
      {.power = 5}},
     {"ExtremeKeysAndIgnoredArgumentsChangeNothing",
      atsStart + "KeyDown -2147483648\nKeyDown 2147483647\nKeyUp 4\nHornBlow -2147483648\nSetSignal 2147483647\n"
-                "MasconKeyLoc -2147483648\nCabSelectSWChanged 2147483647\nElapse 0 0 0",
+                "MasconKeyLoc -2147483648\nCabSelectSWChanged 2147483647\nElapse speed=0",
      {.brake = 0, .panel = {{4, 1}, {5, 0}, {8, 0}}}},
-    {"ExtremeStartModeActsLikeAnyOther", start + "Initialize -2147483648\nElapse 0 0 0",
+    {"ExtremeStartModeActsLikeAnyOther", start + "Initialize -2147483648\nElapse speed=0",
      {.brake = 0, .panel = {{4, 1}, {29, 65}}}},
     {"BrakeNotchesInt32MaxHoldsTheEmergency",
-     "Load\nSetVehicleSpec 2147483647 10\nInitialize 0\nSetBeaconData 1 0 0\nElapse 0 0 0",
+     "Load\nSetVehicleSpec brakeNotches=2147483647 cars=10\nInitialize 0\nSetBeaconData type=1 signal=0 value=0\n"
+     "Elapse speed=0",
      {.brake = int32Max, .panel = {{7, 1}}}},
     {"BrakeNotchesInt32MaxServiceIsOneBelow",
-     "Load\nSetVehicleSpec 2147483647 10\nInitialize 0\nSetBeaconData 1 1 0\nElapse 0 30 0",
+     "Load\nSetVehicleSpec brakeNotches=2147483647 cars=10\nInitialize 0\nSetBeaconData type=1 signal=1 value=0\n"
+     "Elapse speed=30",
      {.brake = int32Max - 1, .panel = {{7, 0}, {9, 1}}}},
-    {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec -1 10\nInitialize 0\nSetBeaconData 1 0 0\n"
-                                               "SetBrake 3\nElapse 0 0 0",
+    {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec brakeNotches=-1 cars=10\nInitialize 0\n"
+                                               "SetBeaconData type=1 signal=0 value=0\n"
+                                               "SetBrake 3\nElapse speed=0",
      {.brake = 0, .panel = {{7, 1}}}},
     {"BrakeNotchesInt32MinEmergencyIsOneAbove",
-     "Load\nSetVehicleSpec -2147483648 10\nInitialize 0\nSetBeaconData 1 0 0\nElapse 0 0 0",
+     "Load\nSetVehicleSpec brakeNotches=-2147483648 cars=10\nInitialize 0\nSetBeaconData type=1 signal=0 value=0\n"
+     "Elapse speed=0",
      {.brake = int32Min + 1, .panel = {{7, 1}}}},
-    {"SpeedCodeSignalInt32MinDarkensTheLamps", atsStart + "SetBeaconData 1 -2147483648 0\nElapse 0 0 0",
+    {"SpeedCodeSignalInt32MinDarkensTheLamps", atsStart + "SetBeaconData type=1 signal=-2147483648 value=0\n"
+                                                          "Elapse speed=0",
      {.brake = 0, .panel = {{0, 0}, {4, 0}, {5, 0}}}},
     {"RestrictedRunningFromTimeInt32MinEndsAtTimeZero",
-     atsStart + "Elapse 0 0 -2147483648\nKeyDown 4\nElapse 0 0 0\nSetBeaconData 1 4 0\nElapse 0 0 0",
+     atsStart + "Elapse speed=0 time=-2147483648\nKeyDown 4\nElapse speed=0 time=0\n"
+                "SetBeaconData type=1 signal=4 value=0\nElapse speed=0",
      {.brake = 0, .panel = {{4, 1}, {5, 0}}}},
-    {"BrakeNotchesZeroServiceIsNotchZero", "Load\nSetVehicleSpec 0 10\nInitialize 0\nSetBeaconData 1 2 0\n"
-                                           "SetBrake 3\nElapse 0 50 0",
+    {"BrakeNotchesZeroServiceIsNotchZero", "Load\nSetVehicleSpec brakeNotches=0 cars=10\nInitialize 0\n"
+                                           "SetBeaconData type=1 signal=2 value=0\n"
+                                           "SetBrake 3\nElapse speed=50",
      {.brake = 0, .panel = {{9, 1}}}},
     {"BeaconTypesBeyondAByteAreIgnored",
-     atsStart + "SetBeaconData 257 0 0\nSetBeaconData -255 0 0\nSetBeaconData 2147483647 0 0\n"
-                "SetBeaconData -2147483648 0 0\nElapse 0 0 0",
+     atsStart + "SetBeaconData type=257 signal=0 value=0\nSetBeaconData type=-255 signal=0 value=0\n"
+                "SetBeaconData type=2147483647 signal=0 value=0\n"
+                "SetBeaconData type=-2147483648 signal=0 value=0\nElapse speed=0",
      {.brake = 0, .panel = {{0, 0}, {4, 1}}}},
-    {"TwoDigitValueInt32Min", atsStart + "SetBeaconData 4 0 -2147483648\nElapse 0 0 0",
+    {"TwoDigitValueInt32Min", atsStart + "SetBeaconData type=4 signal=0 value=-2147483648\nElapse speed=0",
      {.panel = {{20, 10}, {21, -8}}}},
-    {"FourDigitNumberInt32Min", atsStart + "SetBeaconData 6 0 -2147483648\nElapse 0 0 0",
+    {"FourDigitNumberInt32Min", atsStart + "SetBeaconData type=6 signal=0 value=-2147483648\nElapse speed=0",
      {.panel = {{14, -2147483}, {15, -6}, {16, -4}, {17, -8}}}},
-    {"StationCodesInt32Max", start + "SetBeaconData 3 0 2147483647\nDoorOpen\nDoorClose\nElapse 0 0 0",
+    {"StationCodesInt32Max", start + "SetBeaconData type=3 signal=0 value=2147483647\nDoorOpen\nDoorClose\n"
+                                     "Elapse speed=0",
      {.panel = {{25, 47}, {26, 36}, {27, 214748}}, .sound = {{7, stop}}}},
     {"TimedCheckOverANanDistanceHoldsTheTrain",
-     atsStart + "Elapse 0 0 1000\nSetBeaconData 0 0 2000\nElapse nan 0 1100\nSetBeaconData 0 0 0\nElapse 0 0 1200",
+     atsStart + "Elapse speed=0 time=1000\nSetBeaconData type=0 signal=0 value=2000\n"
+                "Elapse speed=0 time=1100 location=nan\nSetBeaconData type=0 signal=0 value=0\n"
+                "Elapse speed=0 time=1200 location=0",
      {.brake = 9, .panel = {{7, 1}}}},
     {"TimedCheckDeadlineBeyondTheClockTrips",
-     atsStart + "Elapse 0 0 1000\nSetBeaconData 0 0 2147483647\nElapse 50 0 2000000000\nSetBeaconData 0 0 0\n"
-                "Elapse 50 90 2000000000",
+     atsStart + "Elapse speed=0 time=1000\nSetBeaconData type=0 signal=0 value=2147483647\n"
+                "Elapse speed=0 time=2000000000 location=50\nSetBeaconData type=0 signal=0 value=0\n"
+                "Elapse speed=90",
      {.brake = 8, .panel = {{9, 1}}}},
     {"RestrictedRunningAtTheEndOfTheClockNeverEnds",
-     atsStart + "Elapse 0 0 2147483647\nKeyDown 4\nElapse 0 0 2147483647\nSetBeaconData 1 4 0\nElapse 0 16 2147483647",
+     atsStart + "Elapse speed=0 time=2147483647\nKeyDown 4\nElapse speed=0\nSetBeaconData type=1 signal=4 value=0\n"
+                "Elapse speed=16",
      {.brake = 9, .panel = {{5, 1}, {4, 0}}}},
     {"PatternWithANanLocationNeverBrakes",
-     atsStart + "SetBeaconData 2 0 500\nDoorOpen\nDoorClose\nElapse 0 50 0\nSetBeaconData 7 0 0\n"
-                "Elapse nan 50 100\nElapse inf 50 200\nElapse -inf 50 300",
+     atsStart + "SetBeaconData type=2 signal=0 value=500\nDoorOpen\nDoorClose\nElapse speed=50\n"
+                "SetBeaconData type=7 signal=0 value=0\n"
+                "Elapse speed=50 time=100 location=nan\nElapse speed=50 time=200 location=inf\n"
+                "Elapse speed=50 time=300 location=-inf",
      {.brake = 0}},
-    {"InitializeTwiceKeepsTheSpeedCodeLamps", atsStart + "SetBeaconData 1 0 0\nInitialize 0\nInitialize 0\n"
-                                                         "Elapse 0 0 0",
+    {"InitializeTwiceKeepsTheSpeedCodeLamps", atsStart + "SetBeaconData type=1 signal=0 value=0\nInitialize 0\n"
+                                                         "Initialize 0\n"
+                                                         "Elapse speed=0",
      {.brake = 0, .panel = {{0, 1}, {4, 1}}}},
-    {"ElapseBeforeAnyOtherCall", "Elapse 0 0 0",
+    {"ElapseBeforeAnyOtherCall", "Elapse speed=0",
      {.brake = 0, .power = 0, .reverser = 0, .panel = {{7, 1}, {9, 1}, {4, 0}}, .sound = {{0, loop}, {32, loop}}}},
-    {"ElapseWithoutInitialize", "Load\nSetVehicleSpec 8 10\nElapse 0 0 0", {.brake = 9, .panel = {{7, 1}}}},
+    {"ElapseWithoutInitialize", "Load\nSetVehicleSpec brakeNotches=8 cars=10\n"
+                                "Elapse speed=0",
+     {.brake = 9, .panel = {{7, 1}}}},
 };
 
 class StandardHostile : public testing::TestWithParam<HostileCase> {};
@@ -357,13 +415,11 @@ TEST(SequenceFiles, KeepEveryInvariantOnEveryPlugin) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(ATS_FUZZ_DIR)) {
         const std::string parent = entry.path().parent_path().filename().string();
         const bool inPlace = parent == "seeds" || entry.path().parent_path().parent_path().filename() == "regressions";
-        if (entry.path().extension() == ".calls" && inPlace) files.push_back(entry.path());
+        if (entry.path().extension() == ".script" && inPlace) files.push_back(entry.path());
     }
     ASSERT_FALSE(files.empty());
     for (const std::filesystem::path& file : files) {
-        std::ifstream in(file);
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        const std::vector<atsfuzz::Call> calls = atsfuzz::parse(text, file.string());
+        const std::vector<atsfuzz::Call> calls = atsfuzz::parse(atshost::readInputFile(file.string()));
         for (const auto& [path, rules] : plugins) {
             const std::optional<std::string> failure = atsfuzz::check(*rules, calls, atstest::freshLoader(path));
             EXPECT_FALSE(failure.has_value()) << file << ": " << *failure;
