@@ -30,7 +30,10 @@ constexpr std::int32_t fillB = -0x13572468;
 class Builder {
 public:
     explicit Builder(std::int32_t mode) {
-        add({.entry = Entry::SetVehicleSpec, .spec = {.brakeNotches = brakeNotches, .cars = 10}});
+        Call spec{.entry = Entry::SetVehicleSpec};
+        spec.spec.brakeNotches = brakeNotches;
+        spec.spec.cars = 10;
+        add(spec);
         add(callOf(Entry::Initialize, mode));
     }
     Builder& call(const Call& c) { return add(c); }
@@ -38,7 +41,11 @@ public:
         time_ += 100;
         location_ += static_cast<double>(speed) / 36.0;
         speed_ = speed;
-        return add({.entry = Entry::Elapse, .state = {.location = location_, .speed = speed, .time = time_}});
+        Call elapse{.entry = Entry::Elapse};
+        elapse.state.location = location_;
+        elapse.state.speed = speed;
+        elapse.state.time = time_;
+        return add(elapse);
     }
     Builder& cut() {
         cut_ = script_.size();
