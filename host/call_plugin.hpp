@@ -17,36 +17,31 @@ struct CallResult {
     std::int32_t version = 0;
 };
 
-namespace detail {
-
-template <class Fn>
-void callRoutine(Fn fn, const Call& call, std::int32_t* panel, std::int32_t* sound, CallResult& result) noexcept {
-    if constexpr (std::is_same_v<Fn, LoadFn>) fn();
-    else if constexpr (std::is_same_v<Fn, VersionFn>) result.version = fn();
-    else if constexpr (std::is_same_v<Fn, IntFn>) fn(call.value);
-    else if constexpr (std::is_same_v<Fn, VehicleSpecFn>) fn(call.spec);
-    else if constexpr (std::is_same_v<Fn, ElapseFn>) result.handles = fn(call.state, panel, sound);
-    else if constexpr (std::is_same_v<Fn, BeaconFn>) fn(call.beacon);
-    else static_assert(!sizeof(Fn), "a prototype of the entry-point list that callPlugin does not know");
+// Calls `fn` with the arguments of `call` that its prototype takes, through invoke(fn, arguments...): a plain
+// call, or the host's checked one. An Elapse passes call.state (its first frame; a caller that plays the frames of
+// a longer Elapse line makes each with frameState) and the host's arrays `panel` and `sound`.
+template <class Fn, class Invoke>
+CallResult callWith(Fn fn, const Call& call, std::int32_t* panel, std::int32_t* sound, Invoke&& invoke) {
+    CallResult result;
+    if constexpr (std::is_same_v<Fn, LoadFn>) invoke(fn);
+    else if constexpr (std::is_same_v<Fn, VersionFn>) result.version = invoke(fn);
+    else if constexpr (std::is_same_v<Fn, IntFn>) invoke(fn, call.value);
+    else if constexpr (std::is_same_v<Fn, VehicleSpecFn>) invoke(fn, call.spec);
+    else if constexpr (std::is_same_v<Fn, ElapseFn>) result.handles = invoke(fn, call.state, panel, sound);
+    else if constexpr (std::is_same_v<Fn, BeaconFn>) invoke(fn, call.beacon);
+    else static_assert(!sizeof(Fn), "a prototype of the entry-point list that callWith does not know");
+    return result;
 }
 
-}  // namespace detail
-
-// Makes the call with the records as the call holds them. An Elapse passes call.state (its first frame; a caller
-// that plays the frames of a longer Elapse line makes each with frameState) and the host's arrays `panel` and
-// `sound`, which are not used otherwise. An entry point that `api` does not hold (an optional one the plug-in does
-// not export) is not called.
+// Makes the call directly, with the records as the call holds them. An entry point that `api` does not hold (an
+// optional one the plug-in does not export) is not called.
 inline CallResult callPlugin(const PluginApi& api, const Call& call, std::int32_t* panel,
                              std::int32_t* sound) noexcept {
     CallResult result;
-    switch (call.entry) {
-#define ATSHOST_CALL_PLUGIN(name, fn, arguments, argument, optional)                   \
-    case Entry::name:                                                                  \
-        if (api.name != nullptr) detail::callRoutine(api.name, call, panel, sound, result); \
-        break;
-        ATSHOST_ENTRY_POINTS(ATSHOST_CALL_PLUGIN)
-#undef ATSHOST_CALL_PLUGIN
-    }
+    withRoutine(api, call.entry, [&](const char*, auto fn) {
+        if (fn == nullptr) return;
+        result = callWith(fn, call, panel, sound, [](auto routine, auto... arguments) { return routine(arguments...); });
+    });
     return result;
 }
 

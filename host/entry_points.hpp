@@ -92,4 +92,17 @@ struct PluginApi {
     bool has(Entry entry) const noexcept;
 };
 
+// Calls f(name, routine) with the exported name and the routine of `entry` in its own prototype (nullptr for an
+// optional entry point the plug-in does not export): the one switch over the entry points that every caller of a
+// plug-in shares.
+template <class F>
+void withRoutine(const PluginApi& api, Entry entry, F&& f) {
+    switch (entry) {
+#define ATSHOST_WITH_ROUTINE(name, fn, arguments, argument, optional) \
+    case Entry::name: f(#name, api.name); return;
+        ATSHOST_ENTRY_POINTS(ATSHOST_WITH_ROUTINE)
+#undef ATSHOST_WITH_ROUTINE
+    }
+}
+
 }  // namespace atshost

@@ -1,5 +1,7 @@
 #include "host/plugin_session.hpp"
 
+#include "host/call_plugin.hpp"
+
 #include <cstring>
 
 #include <fmt/format.h>
@@ -45,20 +47,6 @@ void PluginSession::call(Entry entry, std::int32_t value) {
     call(c);
 }
 
-namespace {
-
-// Makes a call with the arguments its entry point takes (Elapse, which needs the host's arrays, is made by
-// PluginSession::elapse).
-template <Arguments kind, class Fn>
-void invoke(const char* name, Fn fn, const Call& call) {
-    if constexpr (kind == Arguments::None) checkedCall(name, fn);
-    else if constexpr (kind == Arguments::Int32) checkedCall(name, fn, call.value);
-    else if constexpr (kind == Arguments::VehicleSpec) checkedCall(name, fn, call.spec);
-    else if constexpr (kind == Arguments::BeaconData) checkedCall(name, fn, call.beacon);
-}
-
-}  // namespace
-
 void PluginSession::call(const Call& call) {
     if (!api_.has(call.entry)) {
         throw LoadError(fmt::format("{}: missing entry point {}", path(), entryName(call.entry)));
@@ -67,16 +55,12 @@ void PluginSession::call(const Call& call) {
         elapse(call.state);
         return;
     }
-    if (call.entry == Entry::GetPluginVersion) {
-        version();
-    } else {
-        switch (call.entry) {
-#define ATSHOST_INVOKE(name, fn, arguments, argument, optional) \
-    case Entry::name: invoke<Arguments::arguments>(#name, api_.name, call); break;
-            ATSHOST_ENTRY_POINTS(ATSHOST_INVOKE)
-#undef ATSHOST_INVOKE
-        }
-    }
+    withRoutine(api_, call.entry, [&](const char* name, auto fn) {
+        const CallResult result = callWith(fn, call, panel_.data(), sound_.data(), [name](auto routine, auto... arguments) {
+            return checkedCall(name, routine, arguments...);
+        });
+        if (call.entry == Entry::GetPluginVersion) version_ = result.version;
+    });
     if (call.entry == Entry::SetBrake) driver_.brake = call.value;
     if (call.entry == Entry::SetPower) driver_.power = call.value;
     if (call.entry == Entry::SetReverser) driver_.reverser = call.value;
