@@ -1,0 +1,15 @@
+# What both Windows toolchain files share: Debian's mingw-w64 for the target triple `mingw_triple` (win32 thread
+# model: no winpthread DLL to ship), finding libraries and headers only in its own root.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER ${mingw_triple}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${mingw_triple}-g++-win32)
+set(CMAKE_RC_COMPILER ${mingw_triple}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${mingw_triple})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# The GCC and C++ runtimes are linked in, so a DLL or program needs nothing beyond Windows' own DLLs.
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
