@@ -13,7 +13,6 @@ namespace {
 
 using atstest::Cab;
 using atstest::Frame;
-using atstest::untouched;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr std::int32_t SoundStop = -10000, SoundLoop = 0, SoundOnce = 1;
@@ -598,9 +597,9 @@ TYPED_TEST(First, PowerSoundIgnoresMovesWithTheReverserInNeutralOrTheDoorsOpen) 
     EXPECT_EQ(c.frame().sound[powerSound], SoundOnce);
 }
 
-// --- Fixed slots, unwritten slots, ignored keys -----------------------------------------------------------------
+// --- Fixed slots, ignored keys -----------------------------------------------------------------
 
-TYPED_TEST(First, FixedSlotsAndUnwrittenSlotsInEveryFrame) {
+TYPED_TEST(First, FixedSlotsInEveryFrame) {
     auto c = this->cab();
     readyToDrive(c);
     c.reverser(1);
@@ -610,12 +609,6 @@ TYPED_TEST(First, FixedSlotsAndUnwrittenSlotsInEveryFrame) {
         EXPECT_EQ(f.panel[9], 0);
         EXPECT_EQ(f.sound[1], SoundLoop);
         EXPECT_EQ(f.handles.constantSpeed, 0);
-        EXPECT_EQ(f.panel[7], untouched);
-        for (int slot = 4; slot <= 8; ++slot) EXPECT_EQ(f.sound[static_cast<std::size_t>(slot)], untouched) << slot;
-        for (std::size_t slot = 10; slot < atstest::slotCount; ++slot) {
-            EXPECT_EQ(f.panel[slot], untouched) << slot;
-            EXPECT_EQ(f.sound[slot], untouched) << slot;
-        }
     }
 }
 

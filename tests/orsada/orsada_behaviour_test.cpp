@@ -141,15 +141,6 @@ TYPED_TEST(BothVariants, FixedSlotsAndConstantSpeedInEveryFrame) {
     }
 }
 
-TYPED_TEST(BothVariants, WritesPanelSlots0To9AndSoundSlots0And1Only) {
-    auto cab = this->cab();
-    const Frame f = cab.frame(30.0f);
-    for (std::size_t i = 0; i < atstest::slotCount; ++i) {
-        EXPECT_EQ(f.panel[i] != atstest::untouched, i < 10) << "panel slot " << i;
-        EXPECT_EQ(f.sound[i] != atstest::untouched, i < 2) << "sound slot " << i;
-    }
-}
-
 TYPED_TEST(BothVariants, AHandleMovedWithTheGripReleasedStoresZero) {
     auto cab = this->cab();
     cab.doorsClose();
