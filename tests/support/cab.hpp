@@ -45,8 +45,9 @@ public:
     void doorClose() { core_.doorClose(); }
     void setBeaconData(const ATS_BEACONDATA& beacon) { core_.setBeaconData(beacon); }
 
-    // For the few core-only tests that compare whole states.
-    const typename Plugin::Core& core() const { return core_; }
+    // For the few core-only tests: whole states compared, or a state that no sequence of calls reaches in a test's
+    // time.
+    typename Plugin::Core& core() { return core_; }
 
 private:
     typename Plugin::Core core_{};
