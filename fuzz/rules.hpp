@@ -6,6 +6,7 @@
 
 #include "fuzz/checker.hpp"
 #include "interface/arithmetic.hpp"
+#include "interface/ats_records.hpp"
 
 namespace atsfuzz {
 
@@ -15,15 +16,12 @@ inline constexpr std::int32_t atsOffStart = 2;
 inline bool emergency(std::int32_t mode) { return mode == emergencyStart || mode == atsOffStart; }
 }  // namespace orsadaStart
 
-// The emergency position is held at INT32_MAX rather than wrapped (docs/robustness.md).
-inline std::int32_t orsadaEmergency(std::int32_t brakeNotches) { return ats::saturatingAdd(brakeNotches, 1); }
-
 inline const Rules orsadastdRules{
     .name = "orsadastd",
     .panelSlots = slotRange(0, 9),
     .soundSlots = slots({0, 1}),
     .panelFlags = true,
-    .emergencyOf = orsadaEmergency,
+    .emergencyOf = ats::emergencyNotchOf,
     .startBrake = [](std::int32_t mode, const BrakeModel& m) {
         return orsadaStart::emergency(mode) ? m.emergencyNotch : ats::truncatingDiv(m.brakeNotches, 2);
     },
@@ -35,7 +33,7 @@ inline const Rules orsadagovRules{
     .panelSlots = slotRange(0, 9),
     .soundSlots = slots({0, 1}),
     .panelFlags = true,
-    .emergencyOf = orsadaEmergency,
+    .emergencyOf = ats::emergencyNotchOf,
     .startBrake = [](std::int32_t mode, const BrakeModel& m) {
         return orsadaStart::emergency(mode) ? m.emergencyNotch : m.brakeNotches;
     },
@@ -47,7 +45,7 @@ inline const Rules orsadafirstRules{
     .panelSlots = slots({0, 1, 2, 3, 4, 5, 6, 8, 9}),
     .soundSlots = slots({0, 1, 2, 3, 9}),
     .panelFlags = true,
-    .emergencyOf = orsadaEmergency,
+    .emergencyOf = ats::emergencyNotchOf,
     .startBrake = [](std::int32_t, const BrakeModel& m) { return m.emergencyNotch; },
     .service = ServiceBrake::BrakeNotches,  // the deadman brake
 };
@@ -58,8 +56,7 @@ inline const Rules atsRules{
     .soundSlots = slotRange(0, 32),
     .readsTimeAndLocation = true,
     .cabExports = true,
-    // The emergency position is held at INT32_MAX rather than wrapped (docs/robustness.md).
-    .emergencyOf = [](std::int32_t brakeNotches) { return ats::saturatingAdd(brakeNotches, 1); },
+    .emergencyOf = ats::emergencyNotchOf,
     .startBrake = [](std::int32_t, const BrakeModel& m) { return m.driverBrake; },  // Initialize keeps the handle
     .service = ServiceBrake::BelowEmergency,
 };

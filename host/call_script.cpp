@@ -21,12 +21,14 @@ CallScript parseCallScript(const InputFile& file) {
                 }
                 if (line.words.size() != 2 || line.words[1].named) throw ParseFailure("plugin: expected one name");
                 script.plugin = std::string(line.words[1].value);
+                script.pluginLine = line.number;
                 continue;
             }
             ScriptStep step;
             step.line = line.number;
             if (!head.named && head.value == "expect") {
                 step.isExpect = true;
+                script.expects = true;
                 step.expect = parseSlotExpects(line.words, 1, context);
                 for (const auto& item : step.expect) {
                     if (item.target == SlotExpect::Target::Version) {
@@ -50,8 +52,7 @@ CallScript parseCallScript(const InputFile& file) {
                     throw ParseFailure(fmt::format("{} before Initialize", entryName(entry)));
                 }
                 if (entry == Entry::Elapse) elapsed = true;
-                if (entry == Entry::MasconKeyLoc) script.usesMasconKeyLoc = true;
-                if (entry == Entry::CabSelectSWChanged) script.usesCabSelectSWChanged = true;
+                script.uses.set(static_cast<std::size_t>(entry));
             }
             script.steps.push_back(std::move(step));
         } catch (const ParseFailure& failure) {

@@ -2,6 +2,7 @@
 // Read whole into plain data (CallScript) before the plug-in is called at all.
 #pragma once
 
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,11 @@ struct ScriptStep {
 struct CallScript {
     std::string path;
     std::string plugin;  // from the `plugin NAME` header, or empty
+    int pluginLine = 0;
+    bool expects = false;  // has an expect line
     std::vector<ScriptStep> steps;
-    bool usesMasconKeyLoc = false;
-    bool usesCabSelectSWChanged = false;
+    std::bitset<entryCount> uses;  // the entry points its lines call, by Entry
+
 };
 
 // Throws InputError "file:line: what".

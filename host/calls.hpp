@@ -1,5 +1,6 @@
 // One host call into a plug-in as plain data, and how a line of words names it ("KeyDown 4",
-// "SetBeaconData type=9 signal=0 value=60"). Call scripts and drives share this grammar.
+// "SetBeaconData type=9 signal=0 value=60"). Call scripts and drives share this grammar; the fuzz byte form
+// decodes into the same Call.
 #pragma once
 
 #include <cstddef>
@@ -9,33 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "host/entry_points.hpp"
 #include "host/text_input.hpp"
 #include "interface/ats_records.hpp"
 
 namespace atshost {
-
-enum class Entry : std::uint8_t {
-    SetVehicleSpec,
-    Initialize,
-    Elapse,
-    SetPower,
-    SetBrake,
-    SetReverser,
-    KeyDown,
-    KeyUp,
-    HornBlow,
-    DoorOpen,
-    DoorClose,
-    SetSignal,
-    SetBeaconData,
-    GetPluginVersion,
-    MasconKeyLoc,
-    CabSelectSWChanged,
-};
-
-// The entry point's exported name.
-const char* entryName(Entry entry) noexcept;
-std::optional<Entry> entryByName(std::string_view name) noexcept;
 
 struct Call {
     Entry entry = Entry::GetPluginVersion;
@@ -47,13 +26,18 @@ struct Call {
     std::int32_t stepMs = 0;    // Elapse: time step between those frames (location follows the speed)
 };
 
+// The vehicle state of frame n (from 0) of an Elapse call: the clock moves on by n steps and the location by the
+// distance run at the line's speed in that time.
+ATS_VEHICLESTATE frameState(const Call& elapse, std::int32_t n) noexcept;
+
 // What a line may refer to while it is read: the brake notches named by `emergency` and `service`, and the values
 // that an Elapse line leaves out (those of the previous Elapse line).
 struct CallContext {
     std::optional<std::int32_t> brakeNotches;
     ATS_VEHICLESTATE lastState{};
-    bool elapseAllowed = true;  // drives make their frames themselves
-    bool setupAllowed = true;   // SetVehicleSpec and Initialize; drives make them themselves
+    bool elapseAllowed = true;   // drives make their frames themselves
+    bool setupAllowed = true;    // SetVehicleSpec and Initialize; drives make them themselves
+    bool loadAllowed = false;    // Load and Dispose lines, which the host otherwise makes itself (fuzz sequences)
 };
 
 // Reads a call from words[first...]. Throws ParseFailure.

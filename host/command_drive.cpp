@@ -29,23 +29,29 @@ struct DriveOutcome {
     std::vector<std::string> failures;
 };
 
-// Loads the plug-in, runs the drive, writes the trace and plot only once the drive is complete.
-DriveOutcome driveOnce(const Drive& drive, const std::string& pluginPath, const std::string& tracePath,
-                       const std::string& plotPath, bool timing, std::FILE* err) {
-    PluginSession plugin(pluginPath);
-    std::optional<OutputFile> traceFile;
+// Where a drive's outputs go; each may be absent.
+struct DriveOutputs {
+    std::optional<std::string> trace;
+    std::optional<std::string> plot;
+};
+
+// Checks the outputs against the inputs, loads the plug-in, runs the drive, and puts the trace and the plot in
+// place only once the drive is complete.
+DriveOutcome driveOnce(const Drive& drive, const std::string& drivePath, const std::string& pluginPath,
+                       const DriveOutputs& outputs, bool timing, std::FILE* err) {
+    RunFiles files;
+    if (!drivePath.empty()) files.input(drivePath, "the drive");
+    files.input(pluginPath, "the plug-in");
     std::optional<TraceWriter> trace;
-    if (!tracePath.empty()) {
-        traceFile.emplace(tracePath);
-        trace.emplace(*traceFile);
-    }
-    std::optional<OutputFile> plotFile;
+    if (outputs.trace) trace.emplace(files.output(*outputs.trace, "--trace"));
+    OutputFile* plotFile = outputs.plot ? &files.output(*outputs.plot, "--plot") : nullptr;
     std::optional<PlotRecorder> plot;
-    if (!plotPath.empty()) {
-        plotFile.emplace(plotPath);
+    if (plotFile != nullptr) {
         plot.emplace(drive, fmt::format("{} on {}", fs::path(pluginPath).stem().string(),
                                         fs::path(drive.path).filename().string()));
     }
+
+    PluginSession plugin(pluginPath);
     const auto started = std::chrono::steady_clock::now();
     DriveOutcome outcome;
     outcome.summary = runDrive(drive, plugin, trace ? &*trace : nullptr, plot ? &*plot : nullptr);
@@ -55,14 +61,9 @@ DriveOutcome driveOnce(const Drive& drive, const std::string& pluginPath, const 
         fmt::print(err, "{} frames in {:.3f} s: {:.0f} frames/s\n", outcome.summary.frames, took.count(),
                    static_cast<double>(outcome.summary.frames) / took.count());
     }
-    if (trace) {
-        trace->finish();
-        traceFile->commit();
-    }
-    if (plot) {
-        plotFile->write(plot->svg(outcome.summary));
-        plotFile->commit();
-    }
+    if (trace) trace->finish();
+    if (plot) plotFile->write(plot->svg(outcome.summary));
+    files.commit();
     outcome.failures = checkSummary(drive, outcome.summary);
     return outcome;
 }
@@ -91,16 +92,27 @@ constexpr const char* pluginSuffix = ".so";
 int driveCommand(const DriveOptions& options, std::FILE* out, std::FILE* err) {
     return exitCodeOf(err, [&] {
         Drive drive = parseDrive(readInputFile(options.drive));
-        if (options.step != 0.0) {
-            if (!(options.step >= 0.0001 && options.step <= 1.0)) {
-                throw InputError("--step: the frame step must be from 0.0001 to 1 second");
+        checkPluginHeader(drive.path, drive.pluginLine, drive.plugin, options.plugin, options.anyPlugin);
+        if (options.step) {
+            try {
+                drive.step = checkedStep(*options.step, "--step: the frame step");
+            } catch (const ParseFailure& failure) {
+                throw InputError(failure.what());
             }
-            drive.step = options.step;
         }
-        const DriveOutcome outcome = driveOnce(drive, options.plugin, options.trace, options.plot, options.timing, err);
+        const DriveOutcome outcome =
+            driveOnce(drive, options.drive, options.plugin, {options.trace, options.plot}, options.timing, err);
         fmt::print(out, "{}", formatSummary(outcome.summary));
         for (const auto& failure : outcome.failures) fmt::print(err, "{}\n", failure);
-        return outcome.failures.empty() ? 0 : 1;
+        if (!outcome.failures.empty()) return 1;
+        if (drive.expects.empty()) {
+            // A drive without an expect line checked nothing: it passes only as the making of a trace or plot.
+            if (options.trace || options.plot) return 0;
+            fmt::print(err, "{}: the drive has no expect line: nothing was checked\n", drive.path);
+            return 1;
+        }
+        fmt::print(out, "{}: every expectation held\n", drive.path);
+        return 0;
     });
 }
 
@@ -129,7 +141,7 @@ int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, s
             }
             const std::string trace = (outDir / (stem + ".csv")).string();
             const std::string plot = (outDir / (stem + ".svg")).string();
-            const DriveOutcome outcome = driveOnce(drive, plugin.string(), trace, plot, false, err);
+            const DriveOutcome outcome = driveOnce(drive, "", plugin.string(), {trace, plot}, false, err);
             const DriveSummary& s = outcome.summary;
             ran += 1;
             fmt::print(out,
@@ -137,9 +149,7 @@ int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, s
                        "{} station stop{}; {} reset{}; ended: {}\n",
                        s.distance, s.time, s.topSpeed, s.trips, s.trips == 1 ? "" : "s", s.atsBrakeTime, s.stations,
                        s.stations == 1 ? "" : "s", s.resets, s.resets == 1 ? "" : "s",
-                       s.end == DriveEnd::EndOfLine   ? "end of line"
-                       : s.end == DriveEnd::TimeLimit ? "time limit"
-                                                      : "driver gave up");
+                       endName(s.end).text);
             fmt::print(out, "  trace {}\n  plot  {}\n\n", trace, plot);
             for (const auto& failure : outcome.failures) fmt::print(err, "{}\n", failure);
             if (!outcome.failures.empty()) failed += 1;

@@ -1,7 +1,9 @@
-// How a command of atshost ends on bad input.
+// How a command of atshost ends on bad input, and the checks every command makes before it runs.
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -23,5 +25,10 @@ int exitCodeOf(std::FILE* err, Body&& body) {
     }
     return 2;
 }
+
+// A file's `plugin NAME` header against the plug-in given: NAME must be the plug-in's file name without its
+// extension (letter case aside, as on Windows), unless `anyPlugin`. Throws InputError "file:line: ...".
+void checkPluginHeader(const std::string& file, int line, std::string_view header, const std::string& plugin,
+                       bool anyPlugin);
 
 }  // namespace atshost

@@ -1,4 +1,4 @@
-// atshost run PLUGIN SCRIPT [--trace FILE]
+// atshost run PLUGIN SCRIPT [--trace FILE] [--any-plugin]
 #include <optional>
 
 #include <fmt/format.h>
@@ -17,21 +17,33 @@ int runCommand(const RunOptions& options, std::FILE* out, std::FILE* err) {
     return exitCodeOf(err, [&] {
         // Everything is read and checked before the plug-in is loaded.
         const CallScript script = parseCallScript(readInputFile(options.script));
-        PluginSession plugin(options.plugin);
-        std::optional<OutputFile> traceFile;
+        if (!script.uses.any()) throw InputError(fmt::format("{}: no call in the file", script.path));
+        checkPluginHeader(script.path, script.pluginLine, script.plugin, options.plugin, options.anyPlugin);
+        RunFiles files;
+        files.input(options.script, "the script");
+        files.input(options.plugin, "the plug-in");
         std::optional<TraceWriter> trace;
-        if (!options.trace.empty()) {
-            traceFile.emplace(options.trace);
-            trace.emplace(*traceFile);
-        }
+        if (options.trace) trace.emplace(files.output(*options.trace, "--trace"));
+
+        PluginSession plugin(options.plugin);
         const ScriptResult result = runCallScript(script, plugin, trace ? &*trace : nullptr);
         plugin.dispose();
-        if (trace) {
-            trace->finish();
-            traceFile->commit();
-        }
+        if (trace) trace->finish();
+        files.commit();
+
         for (const auto& failure : result.failures) fmt::print(err, "{}\n", failure);
         if (!result.failures.empty()) return 1;
+        if (!script.expects) {
+            // A run without an expect line checked nothing: it passes only as the making of a trace.
+            if (trace) {
+                fmt::print(out, "{}: {} frames traced into {}; the script has no expect line, so nothing was checked\n",
+                           script.path, result.frames, *options.trace);
+                return 0;
+            }
+            fmt::print(err, "{}: {} frames, but the script has no expect line: nothing was checked\n", script.path,
+                       result.frames);
+            return 1;
+        }
         fmt::print(out, "{}: {} frames, every expectation held\n", script.path, result.frames);
         return 0;
     });

@@ -1,8 +1,9 @@
-// The three commands of atshost. Each returns the exit code: 0 done, 1 an expectation failed, 2 bad input (one
-// line "file:line: what" on stderr, no output file written).
+// The commands of atshost. Each returns the exit code: 0 passed, 1 did not pass (an expectation failed, or the
+// run checked nothing), 2 bad input (one line "file:line: what" on stderr, no output file written).
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace atshost {
@@ -10,16 +11,18 @@ namespace atshost {
 struct RunOptions {
     std::string plugin;
     std::string script;
-    std::string trace;
+    std::optional<std::string> trace;
+    bool anyPlugin = false;  // run a script whose `plugin` header names another plug-in
 };
 
 struct DriveOptions {
     std::string plugin;
     std::string drive;
-    std::string trace;
-    std::string plot;
-    double step = 0.0;  // 0: the drive's own
+    std::optional<std::string> trace;
+    std::optional<std::string> plot;
+    std::optional<double> step;  // overrides the drive's own
     bool timing = false;
+    bool anyPlugin = false;
 };
 
 struct DemoOptions {
@@ -30,5 +33,8 @@ struct DemoOptions {
 int runCommand(const RunOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
 int driveCommand(const DriveOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
 int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out = stdout, std::FILE* err = stderr);
+
+// The line `atshost --version` prints.
+std::string versionText();
 
 }  // namespace atshost

@@ -6,49 +6,15 @@
 
 #include <fmt/format.h>
 
+#include "host/drive_summary.hpp"
+
 namespace atshost {
 namespace {
 
 // The named words of a keyword line, each taken once; anything left over is an error.
-class Fields {
-public:
-    Fields(const InputLine& line, const char* keyword) : keyword_(keyword) {
-        for (std::size_t i = 1; i < line.words.size(); ++i) {
-            const Word& w = line.words[i];
-            if (!w.named) throw ParseFailure(fmt::format("{}: unexpected word '{}' (expected name=value)", keyword, w.value));
-            for (const auto& seen : words_) {
-                if (seen.name == w.name) throw ParseFailure(fmt::format("{}: {} is given twice", keyword, w.name));
-            }
-            words_.push_back(w);
-        }
-    }
-
-    std::optional<std::string_view> take(std::string_view name) {
-        for (auto& w : words_) {
-            if (w.named && w.name == name) {
-                w.named = false;
-                return w.value;
-            }
-        }
-        return std::nullopt;
-    }
-
-    std::string_view require(std::string_view name) {
-        auto v = take(name);
-        if (!v) throw ParseFailure(fmt::format("{}: missing {}=", keyword_, name));
-        return *v;
-    }
-
-    void finish() const {
-        for (const auto& w : words_) {
-            if (w.named) throw ParseFailure(fmt::format("{}: unknown setting {}=", keyword_, w.name));
-        }
-    }
-
-private:
-    const char* keyword_;
-    std::vector<Word> words_;
-};
+NamedWords settings(const InputLine& line, const char* keyword) {
+    return NamedWords(line.words, 1, keyword, NamedWords::Kind::Settings);
+}
 
 double positive(std::string_view text, std::string_view what) {
     const double v = parseFinite(text, what, 0.0);
@@ -75,17 +41,16 @@ double parseStep(std::string_view text) {
     } else {
         step = positive(text.substr(0, slash), "step") / positive(text.substr(slash + 1), "step");
     }
-    if (step < 0.0001 || step > 1.0) throw ParseFailure("step must be from 0.0001 to 1 second");
-    return step;
+    return checkedStep(step, "step");
 }
 
 }  // namespace
 
-const std::vector<std::string>& summaryNames() {
-    static const std::vector<std::string> names{"distance", "time",     "frames",  "topSpeed", "trips",
-                                                "atsBrakeTime", "stations", "missed", "resets",   "beacons",
-                                                "end"};
-    return names;
+double checkedStep(double seconds, std::string_view what) {
+    if (!(seconds >= minStep && seconds <= maxStep)) {
+        throw ParseFailure(fmt::format("{} must be from {} to {} second", what, minStep, maxStep));
+    }
+    return seconds;
 }
 
 Drive parseDrive(const InputFile& file) {
@@ -100,21 +65,22 @@ Drive parseDrive(const InputFile& file) {
     for (const InputLine& line : file.lines) {
         try {
             const Word& head = line.words.front();
-            if (head.named) throw ParseFailure(fmt::format("unknown line '{}={}'", head.name, head.value));
+            if (head.named) throw ParseFailure(fmt::format("unknown line {}", quoted(head.text)));
             const std::string_view key = head.value;
             if (key == "plugin") {
                 if (line.words.size() != 2 || line.words[1].named) throw ParseFailure("plugin: expected one name");
                 drive.plugin = std::string(line.words[1].value);
+                drive.pluginLine = line.number;
             } else if (key == "step") {
                 if (line.words.size() != 2 || line.words[1].named) throw ParseFailure("step: expected one value");
                 drive.step = parseStep(line.words[1].value);
             } else if (key == "limit") {
-                Fields f(line, "limit");
+                NamedWords f = settings(line, "limit");
                 drive.timeLimit = positive(f.require("time"), "time");
                 if (drive.timeLimit > 86400.0 * 20) throw ParseFailure("limit: time must be at most 20 days");
                 f.finish();
             } else if (key == "start") {
-                Fields f(line, "start");
+                NamedWords f = settings(line, "start");
                 if (auto v = f.take("mode")) drive.startMode = parseInt32(*v, "mode");
                 if (auto v = f.take("doors")) {
                     if (*v != "open" && *v != "closed") throw ParseFailure("start: doors must be open or closed");
@@ -124,7 +90,7 @@ Drive parseDrive(const InputFile& file) {
                 if (auto v = f.take("location")) drive.startLocation = anyFinite(*v, "location");
                 f.finish();
             } else if (key == "train") {
-                Fields f(line, "train");
+                NamedWords f = settings(line, "train");
                 if (!trainGiven) trainLine = line.number;
                 trainGiven = true;
                 TrainSpec& t = drive.train;
@@ -149,11 +115,11 @@ Drive parseDrive(const InputFile& file) {
                 }
                 f.finish();
             } else if (key == "line") {
-                Fields f(line, "line");
+                NamedWords f = settings(line, "line");
                 drive.length = anyFinite(f.require("length"), "length");
                 f.finish();
             } else if (key == "beacon") {
-                Fields f(line, "beacon");
+                NamedWords f = settings(line, "beacon");
                 LineBeacon b;
                 b.at = anyFinite(f.require("at"), "at");
                 b.data.type = parseInt32(f.require("type"), "type");
@@ -163,7 +129,7 @@ Drive parseDrive(const InputFile& file) {
                 f.finish();
                 drive.beacons.push_back(b);
             } else if (key == "station") {
-                Fields f(line, "station");
+                NamedWords f = settings(line, "station");
                 LineStation s;
                 s.at = anyFinite(f.require("at"), "at");
                 if (auto v = f.take("dwell")) s.dwell = parseFinite(*v, "dwell", 0.0);
@@ -172,7 +138,7 @@ Drive parseDrive(const InputFile& file) {
                 f.finish();
                 drive.stations.push_back(s);
             } else if (key == "target") {
-                Fields f(line, "target");
+                NamedWords f = settings(line, "target");
                 SpeedTarget t;
                 t.at = anyFinite(f.require("at"), "at");
                 t.speed = parseFinite(f.require("speed"), "speed", 0.0);
@@ -180,7 +146,7 @@ Drive parseDrive(const InputFile& file) {
                 f.finish();
                 drive.targets.push_back(t);
             } else if (key == "driver") {
-                Fields f(line, "driver");
+                NamedWords f = settings(line, "driver");
                 DriverSpec& d = drive.driver;
                 if (auto v = f.take("reaction")) d.reaction = parseFinite(*v, "reaction", 0.0);
                 if (auto v = f.take("braking")) {
@@ -201,7 +167,7 @@ Drive parseDrive(const InputFile& file) {
                 }
                 f.finish();
             } else if (key == "plot") {
-                Fields f(line, "plot");
+                NamedWords f = settings(line, "plot");
                 PlotLamp lamp;
                 lamp.slot = static_cast<std::size_t>(intInRange(f.require("panel"), "panel", 0, 255));
                 lamp.name = std::string(f.require("name"));
@@ -215,11 +181,10 @@ Drive parseDrive(const InputFile& file) {
             } else if (key == "expect") {
                 for (std::size_t i = 1; i < line.words.size(); ++i) {
                     const Word& w = line.words[i];
-                    const std::string text = w.named ? fmt::format("{}={}", w.name, w.value) : std::string(w.value);
-                    const Comparison c = splitComparison(text);
-                    const auto& names = summaryNames();
+                    const Comparison c = splitComparison(w.text);
+                    const std::vector<std::string> names = summaryNames();
                     if (std::find(names.begin(), names.end(), c.name) == names.end()) {
-                        throw ParseFailure(fmt::format("expect: unknown summary value '{}' (one of {})", c.name,
+                        throw ParseFailure(fmt::format("expect: unknown summary value {} (one of {})", quoted(c.name),
                                                        fmt::join(names, ", ")));
                     }
                     SummaryExpect e;
@@ -228,7 +193,10 @@ Drive parseDrive(const InputFile& file) {
                     e.op = c.op;
                     e.text = std::string(c.value);
                     if (e.name == "end") {
-                        if (c.op != Compare::Equal || (c.value != "line" && c.value != "time" && c.value != "gaveUp")) {
+                        const auto ends = endNames();
+                        const bool known = std::any_of(ends.begin(), ends.end(),
+                                                       [&](const EndName& n) { return n.name == c.value; });
+                        if (c.op != Compare::Equal || !known) {
                             throw ParseFailure("expect: end=line, end=time or end=gaveUp");
                         }
                     } else {
@@ -238,7 +206,7 @@ Drive parseDrive(const InputFile& file) {
                 }
                 if (line.words.size() < 2) throw ParseFailure("expect: nothing to check");
             } else {
-                throw ParseFailure(fmt::format("unknown line '{}'", key));
+                throw ParseFailure(fmt::format("unknown line {}", quoted(key)));
             }
         } catch (const ParseFailure& failure) {
             throw file.error(line.number, failure.what());

@@ -80,6 +80,7 @@ struct SummaryExpect {
 struct Drive {
     std::string path;
     std::string plugin;             // the `plugin NAME` header, or empty
+    int pluginLine = 0;
     double step = 1.0 / 60.0;       // s per frame
     double timeLimit = 3600.0;      // s
     double startTime = 0.0;         // s on the clock at the first frame
@@ -103,7 +104,10 @@ inline constexpr std::size_t maxPlotLamps = 4;
 // Throws InputError "file:line: what".
 Drive parseDrive(const InputFile& file);
 
-// The summary values an `expect` line may name.
-const std::vector<std::string>& summaryNames();
+// The frame step of a drive, in seconds: from the drive's `step` line or `--step` on the command line.
+inline constexpr double minStep = 0.0001;
+inline constexpr double maxStep = 1.0;
+// `seconds` when it is a frame step; throws ParseFailure "WHAT must be from 0.0001 to 1 second" when not.
+double checkedStep(double seconds, std::string_view what);
 
 }  // namespace atshost

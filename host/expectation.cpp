@@ -1,19 +1,35 @@
 #include "host/expectation.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include <fmt/format.h>
 
 #include "interface/sound.hpp"
 
 namespace atshost {
 
+namespace {
+
+// The operators as written, two-character ones first so that "<=" is not read as "<".
+struct Operator {
+    std::string_view text;
+    Compare op;
+};
+constexpr std::array<Operator, 6> operators{{
+    {"!=", Compare::NotEqual},
+    {"<=", Compare::LessEqual},
+    {">=", Compare::GreaterEqual},
+    {"=", Compare::Equal},
+    {"<", Compare::Less},
+    {">", Compare::Greater},
+}};
+
+}  // namespace
+
 const char* compareText(Compare op) noexcept {
-    switch (op) {
-        case Compare::Equal: return "=";
-        case Compare::NotEqual: return "!=";
-        case Compare::Less: return "<";
-        case Compare::LessEqual: return "<=";
-        case Compare::Greater: return ">";
-        case Compare::GreaterEqual: return ">=";
+    for (const Operator& o : operators) {
+        if (o.op == op) return o.text.data();
     }
     return "=";
 }
@@ -33,34 +49,17 @@ bool compareHolds(Compare op, double actual, double expected) noexcept {
 Comparison splitComparison(std::string_view text) {
     const std::size_t at = text.find_first_of("=!<>");
     if (at == std::string_view::npos || at == 0) {
-        throw ParseFailure(fmt::format("'{}' is not name=value (or !=, <, <=, >, >=)", text));
+        throw ParseFailure(fmt::format("{} is not name=value (or !=, <, <=, >, >=)", quoted(text)));
     }
     Comparison c;
     c.name = text.substr(0, at);
     std::string_view rest = text.substr(at);
-    auto starts = [&](std::string_view op) { return rest.substr(0, op.size()) == op; };
-    if (starts("!=")) {
-        c.op = Compare::NotEqual;
-        rest.remove_prefix(2);
-    } else if (starts("<=")) {
-        c.op = Compare::LessEqual;
-        rest.remove_prefix(2);
-    } else if (starts(">=")) {
-        c.op = Compare::GreaterEqual;
-        rest.remove_prefix(2);
-    } else if (starts("=")) {
-        c.op = Compare::Equal;
-        rest.remove_prefix(1);
-    } else if (starts("<")) {
-        c.op = Compare::Less;
-        rest.remove_prefix(1);
-    } else if (starts(">")) {
-        c.op = Compare::Greater;
-        rest.remove_prefix(1);
-    } else {
-        throw ParseFailure(fmt::format("'{}' is not name=value", text));
-    }
-    if (rest.empty()) throw ParseFailure(fmt::format("'{}' has no value", text));
+    const auto written = std::find_if(operators.begin(), operators.end(),
+                                      [&](const Operator& o) { return rest.starts_with(o.text); });
+    if (written == operators.end()) throw ParseFailure(fmt::format("{} is not name=value", quoted(text)));
+    c.op = written->op;
+    rest.remove_prefix(written->text.size());
+    if (rest.empty()) throw ParseFailure(fmt::format("{} has no value", quoted(text)));
     c.value = rest;
     return c;
 }
@@ -94,7 +93,7 @@ std::vector<SlotExpect> parseSlotExpects(const std::vector<Word>& words, std::si
     for (std::size_t i = first; i < words.size(); ++i) {
         const Word& w = words[i];
         // splitWords cut the word at its first '='; put it back together to find the operator.
-        const std::string text = w.named ? fmt::format("{}={}", w.name, w.value) : std::string(w.value);
+        const std::string_view text = w.text;
         const Comparison c = splitComparison(text);
         SlotExpect item;
         item.op = c.op;
@@ -123,7 +122,7 @@ std::vector<SlotExpect> parseSlotExpects(const std::vector<Word>& words, std::si
                 if (item.last < item.first) throw ParseFailure(fmt::format("{}: empty slot range", name));
             }
         } else {
-            throw ParseFailure(fmt::format("cannot expect '{}' (brake, power, reverser, constantSpeed, version, "
+            throw ParseFailure(fmt::format("cannot expect {} (brake, power, reverser, constantSpeed, version, "
                                            "panel[i], panel[i..j], sound[i], sound[i..j])",
                                            name));
         }

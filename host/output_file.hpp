@@ -1,11 +1,14 @@
-// An output file that appears only when complete: written to a temporary file beside it and renamed over the
-// destination on commit. Dropped without commit (bad input, an error half-way), it leaves nothing behind and
-// keeps an older file of that name as it was.
+// The files a run writes. Every output is checked before the run starts (it is not one of the run's inputs, not
+// another output, and can be created), written to a temporary file beside it, and put in place only when the
+// whole run is done, together with the run's other outputs. A run that ends on an error leaves every output path
+// as it was: no new file, no partial file, an older file of that name untouched.
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace atshost {
 
@@ -18,16 +21,40 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     void write(std::string_view bytes);
-    // Closes and renames into place. Throws InputError when that fails.
-    void commit();
-
     const std::string& path() const noexcept { return path_; }
 
 private:
+    friend class RunFiles;
+    void close();   // throws InputError when a write or the close failed
+    void rename();  // into place; throws InputError
+
     std::string path_;
     std::string temp_;
     std::FILE* file_ = nullptr;
     bool failed_ = false;
+    bool done_ = false;
+};
+
+// The inputs and outputs of one run.
+class RunFiles {
+public:
+    // A file the run reads, `what` names it in messages ("the script", "the plug-in").
+    void input(std::string path, std::string what);
+    // An output asked for by `option` ("--trace"); checked at once against the inputs and the outputs so far,
+    // then opened. Throws InputError.
+    OutputFile& output(std::string path, std::string option);
+    // Every output in place, or none: the temporary files are closed first (a failed write is reported before
+    // anything is renamed), then renamed one by one. Throws InputError.
+    void commit();
+
+private:
+    struct Named {
+        std::string path;
+        std::string what;
+    };
+    std::vector<Named> inputs_;
+    std::vector<Named> outputs_;
+    std::vector<std::unique_ptr<OutputFile>> files_;
 };
 
 }  // namespace atshost

@@ -127,9 +127,7 @@ std::string PlotRecorder::svg(const DriveSummary& summary) const {
                    left, summary.distance, summary.time, summary.topSpeed, summary.trips, summary.trips == 1 ? "" : "s",
                    summary.atsBrakeTime, summary.stations, summary.stations == 1 ? "" : "s", summary.missed,
                    summary.resets, summary.resets == 1 ? "" : "s",
-                   summary.end == DriveEnd::EndOfLine   ? "end of line"
-                   : summary.end == DriveEnd::TimeLimit ? "time limit"
-                                                        : "driver gave up");
+                   endName(summary.end).text);
 
     // Stretches under ATS brake, over both panels.
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/drive.hpp"
-#include "host/drive_sim.hpp"
+#include "host/drive_summary.hpp"
 
 namespace atshost {
 

@@ -1,48 +1,26 @@
 // Loads a plug-in library by path and binds its entry points by name, as the host does.
+//
+// The binding is the same everywhere (plugin_library.cpp); each platform supplies only opening a library, finding
+// a symbol in it and closing it (plugin_library_posix.cpp, plugin_library_windows.cpp).
 #pragma once
 
-#include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
-#include "interface/ats_records.hpp"
-#include "interface/export.hpp"
+#include "host/entry_points.hpp"
 
 namespace atshost {
-
-// The host's prototypes of the entry points.
-using LoadFn = void(ATS_CALL*)();
-using VersionFn = std::int32_t(ATS_CALL*)();
-using VehicleSpecFn = void(ATS_CALL*)(ATS_VEHICLESPEC);
-using IntFn = void(ATS_CALL*)(std::int32_t);
-using ElapseFn = ATS_HANDLES(ATS_CALL*)(ATS_VEHICLESTATE, std::int32_t*, std::int32_t*);
-using BeaconFn = void(ATS_CALL*)(ATS_BEACONDATA);
-
-// The sixteen entry points every plug-in exports.
-struct PluginApi {
-    LoadFn Load = nullptr;
-    LoadFn Dispose = nullptr;
-    VersionFn GetPluginVersion = nullptr;
-    VehicleSpecFn SetVehicleSpec = nullptr;
-    IntFn Initialize = nullptr;
-    ElapseFn Elapse = nullptr;
-    IntFn SetPower = nullptr;
-    IntFn SetBrake = nullptr;
-    IntFn SetReverser = nullptr;
-    IntFn KeyDown = nullptr;
-    IntFn KeyUp = nullptr;
-    IntFn HornBlow = nullptr;
-    LoadFn DoorOpen = nullptr;
-    LoadFn DoorClose = nullptr;
-    IntFn SetSignal = nullptr;
-    BeaconFn SetBeaconData = nullptr;
-};
 
 // Why a library could not be used; the message names the path and what went wrong.
 class LoadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Binds every entry point of the table through `find` (a routine by its exported name, or nullptr). Throws
+// LoadError "path: missing entry point NAME" for the first one that is not optional and not found.
+PluginApi bindEntryPoints(const std::string& path, const std::function<void*(const char* name)>& find);
 
 // One loaded library; unloads it when destroyed. Throws LoadError when the file does not load or an entry point
 // is missing.
@@ -56,10 +34,15 @@ public:
     const PluginApi& api() const noexcept { return api_; }
     const std::string& path() const noexcept { return path_; }
 
-    // An optional export by name, or nullptr.
+    // Any export by name, or nullptr.
     void* find(const char* name) const noexcept;
 
 private:
+    // The platform's part.
+    static void* open(const std::string& path);  // throws LoadError
+    static void* symbol(void* handle, const char* name) noexcept;
+    static void close(void* handle) noexcept;
+
     std::string path_;
     void* handle_ = nullptr;
     PluginApi api_;

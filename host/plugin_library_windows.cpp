@@ -1,4 +1,4 @@
-// PluginLibrary on Windows: LoadLibrary and GetProcAddress, as the host binds a plug-in.
+// The platform's part of PluginLibrary on Windows: LoadLibrary, GetProcAddress, FreeLibrary.
 #include <windows.h>
 
 #include "host/plugin_library.hpp"
@@ -32,16 +32,9 @@ std::string systemMessage(DWORD code) {
     return message;
 }
 
-template <class Fn>
-void bind(HMODULE module, const std::string& path, const char* name, Fn& slot) {
-    FARPROC symbol = GetProcAddress(module, name);
-    if (symbol == nullptr) throw LoadError(path + ": missing entry point " + name);
-    slot = reinterpret_cast<Fn>(reinterpret_cast<void*>(symbol));
-}
-
 }  // namespace
 
-PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
+void* PluginLibrary::open(const std::string& path) {
     // No error dialog box for a DLL that cannot be loaded: the error comes back as a message, headless.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     HMODULE module = LoadLibraryA(path.c_str());
@@ -51,36 +44,15 @@ PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
         throw LoadError(path + ": cannot load (Windows error " + std::to_string(code) + (text.empty() ? "" : ": ") +
                         text + ")");
     }
-    handle_ = reinterpret_cast<void*>(module);
-    try {
-        bind(module, path_, "Load", api_.Load);
-        bind(module, path_, "Dispose", api_.Dispose);
-        bind(module, path_, "GetPluginVersion", api_.GetPluginVersion);
-        bind(module, path_, "SetVehicleSpec", api_.SetVehicleSpec);
-        bind(module, path_, "Initialize", api_.Initialize);
-        bind(module, path_, "Elapse", api_.Elapse);
-        bind(module, path_, "SetPower", api_.SetPower);
-        bind(module, path_, "SetBrake", api_.SetBrake);
-        bind(module, path_, "SetReverser", api_.SetReverser);
-        bind(module, path_, "KeyDown", api_.KeyDown);
-        bind(module, path_, "KeyUp", api_.KeyUp);
-        bind(module, path_, "HornBlow", api_.HornBlow);
-        bind(module, path_, "DoorOpen", api_.DoorOpen);
-        bind(module, path_, "DoorClose", api_.DoorClose);
-        bind(module, path_, "SetSignal", api_.SetSignal);
-        bind(module, path_, "SetBeaconData", api_.SetBeaconData);
-    } catch (...) {
-        FreeLibrary(module);
-        throw;
-    }
+    return reinterpret_cast<void*>(module);
 }
 
-PluginLibrary::~PluginLibrary() {
-    if (handle_ != nullptr) FreeLibrary(reinterpret_cast<HMODULE>(handle_));
+void* PluginLibrary::symbol(void* handle, const char* name) noexcept {
+    return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle), name));
 }
 
-void* PluginLibrary::find(const char* name) const noexcept {
-    return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle_), name));
+void PluginLibrary::close(void* handle) noexcept {
+    if (handle != nullptr) FreeLibrary(reinterpret_cast<HMODULE>(handle));
 }
 
 }  // namespace atshost

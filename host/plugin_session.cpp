@@ -13,8 +13,6 @@ static_assert(untouchedSlot == 0x5a5a5a5a, "the fill value is one byte repeated,
 void fillUntouched(std::int32_t* slots, std::size_t n) noexcept { std::memset(slots, 0x5a, n * sizeof(std::int32_t)); }
 
 PluginSession::PluginSession(const std::string& path) : library_(path), api_(library_.api()) {
-    masconKeyLoc_ = reinterpret_cast<IntFn>(library_.find("MasconKeyLoc"));
-    cabSelectSWChanged_ = reinterpret_cast<IntFn>(library_.find("CabSelectSWChanged"));
     fillUntouched(panel_.data(), panel_.size());
     fillUntouched(sound_.data(), sound_.size());
     checkedCall("Load", api_.Load);
@@ -38,33 +36,52 @@ PluginSession::~PluginSession() {
     }
 }
 
-void PluginSession::event(const Call& call) {
-    switch (call.entry) {
-        case Entry::SetVehicleSpec: setVehicleSpec(call.spec); break;
-        case Entry::Initialize: initialize(call.value); break;
-        case Entry::SetPower: setPower(call.value); break;
-        case Entry::SetBrake: setBrake(call.value); break;
-        case Entry::SetReverser: setReverser(call.value); break;
-        case Entry::KeyDown: keyDown(call.value); break;
-        case Entry::KeyUp: keyUp(call.value); break;
-        case Entry::HornBlow: checkedCall("HornBlow", api_.HornBlow, call.value); break;
-        case Entry::DoorOpen: doorOpen(); break;
-        case Entry::DoorClose: doorClose(); break;
-        case Entry::SetSignal: checkedCall("SetSignal", api_.SetSignal, call.value); break;
-        case Entry::SetBeaconData: setBeaconData(call.beacon); break;
-        case Entry::GetPluginVersion: version(); break;
-        case Entry::MasconKeyLoc:
-            if (masconKeyLoc_ == nullptr) throw LoadError(fmt::format("{}: missing entry point MasconKeyLoc", path()));
-            checkedCall("MasconKeyLoc", masconKeyLoc_, call.value);
-            break;
-        case Entry::CabSelectSWChanged:
-            if (cabSelectSWChanged_ == nullptr) {
-                throw LoadError(fmt::format("{}: missing entry point CabSelectSWChanged", path()));
-            }
-            checkedCall("CabSelectSWChanged", cabSelectSWChanged_, call.value);
-            break;
-        case Entry::Elapse: elapse(call.state); break;
+std::int32_t PluginSession::version() { return version_ = checkedCall("GetPluginVersion", api_.GetPluginVersion); }
+
+void PluginSession::call(Entry entry, std::int32_t value) {
+    Call c;
+    c.entry = entry;
+    c.value = value;
+    call(c);
+}
+
+namespace {
+
+// Makes a call with the arguments its entry point takes (Elapse, which needs the host's arrays, is made by
+// PluginSession::elapse).
+template <Arguments kind, class Fn>
+void invoke(const char* name, Fn fn, const Call& call) {
+    if constexpr (kind == Arguments::None) checkedCall(name, fn);
+    else if constexpr (kind == Arguments::Int32) checkedCall(name, fn, call.value);
+    else if constexpr (kind == Arguments::VehicleSpec) checkedCall(name, fn, call.spec);
+    else if constexpr (kind == Arguments::BeaconData) checkedCall(name, fn, call.beacon);
+}
+
+}  // namespace
+
+void PluginSession::call(const Call& call) {
+    if (!api_.has(call.entry)) {
+        throw LoadError(fmt::format("{}: missing entry point {}", path(), entryName(call.entry)));
     }
+    if (call.entry == Entry::Elapse) {
+        elapse(call.state);
+        return;
+    }
+    if (call.entry == Entry::GetPluginVersion) {
+        version();
+    } else {
+        switch (call.entry) {
+#define ATSHOST_INVOKE(name, fn, arguments, argument, optional) \
+    case Entry::name: invoke<Arguments::arguments>(#name, api_.name, call); break;
+            ATSHOST_ENTRY_POINTS(ATSHOST_INVOKE)
+#undef ATSHOST_INVOKE
+        }
+    }
+    if (call.entry == Entry::SetBrake) driver_.brake = call.value;
+    if (call.entry == Entry::SetPower) driver_.power = call.value;
+    if (call.entry == Entry::SetReverser) driver_.reverser = call.value;
+    if (!pendingCalls_.empty()) pendingCalls_ += "; ";
+    appendCall(pendingCalls_, call);
 }
 
 }  // namespace atshost

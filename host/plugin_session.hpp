@@ -1,10 +1,15 @@
-// One loaded plug-in as the host drives it: Load and the version check on opening, Dispose on closing, the host's
-// panel and sound arrays, and every call routed through checkedCall.
+// One loaded plug-in as the host drives it, and the host's record of what it has said to it.
+//
+// The session opens the library (Load and the version check), routes every call through checkedCall, and keeps
+// what a host knows between frames: the driver's latest brake, power and reverser, the vehicle state of the latest
+// frame with what the plug-in returned and wrote, and the calls made before that frame since the one before, in
+// script syntax. Writers (trace, plot) take a frame from the session alone.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/calls.hpp"
 #include "host/expectation.hpp"
@@ -16,6 +21,13 @@ namespace atshost {
 // Fills n slots with untouchedSlot. Out of line on purpose: the library's memset is several times faster on
 // these 1 KiB arrays than the string instruction the compiler inlines for a fill of known size.
 void fillUntouched(std::int32_t* slots, std::size_t n) noexcept;
+
+// The driver's handle positions as the host last reported them (0 before the first report).
+struct DriverHandles {
+    std::int32_t brake = 0;
+    std::int32_t power = 0;
+    std::int32_t reverser = 0;
+};
 
 class PluginSession {
 public:
@@ -30,45 +42,48 @@ public:
     PluginSession& operator=(const PluginSession&) = delete;
 
     const std::string& path() const noexcept { return library_.path(); }
-    bool hasEntry(const char* name) const noexcept { return library_.find(name) != nullptr; }
+    bool exports(Entry entry) const noexcept { return api_.has(entry); }
 
-    // One frame: fills both arrays with untouchedSlot, calls Elapse, keeps the handles.
+    // One frame: fills both arrays with untouchedSlot, calls Elapse, keeps the state and the handles. The calls
+    // made since the previous frame become this frame's calls.
     const ATS_HANDLES& elapse(const ATS_VEHICLESTATE& state) {
         fillUntouched(panel_.data(), panel_.size());
         fillUntouched(sound_.data(), sound_.size());
+        state_ = state;
         handles_ = checkedCall("Elapse", api_.Elapse, state, panel_.data(), sound_.data());
+        frameCalls_.swap(pendingCalls_);
+        pendingCalls_.clear();
         return handles_;
     }
 
-    void setVehicleSpec(const ATS_VEHICLESPEC& spec) { checkedCall("SetVehicleSpec", api_.SetVehicleSpec, spec); }
-    void initialize(std::int32_t mode) { checkedCall("Initialize", api_.Initialize, mode); }
-    void setPower(std::int32_t notch) { checkedCall("SetPower", api_.SetPower, notch); }
-    void setBrake(std::int32_t notch) { checkedCall("SetBrake", api_.SetBrake, notch); }
-    void setReverser(std::int32_t position) { checkedCall("SetReverser", api_.SetReverser, position); }
-    void keyDown(std::int32_t key) { checkedCall("KeyDown", api_.KeyDown, key); }
-    void keyUp(std::int32_t key) { checkedCall("KeyUp", api_.KeyUp, key); }
-    void doorOpen() { checkedCall("DoorOpen", api_.DoorOpen); }
-    void doorClose() { checkedCall("DoorClose", api_.DoorClose); }
-    void setBeaconData(const ATS_BEACONDATA& beacon) { checkedCall("SetBeaconData", api_.SetBeaconData, beacon); }
-    std::int32_t version() { return version_ = checkedCall("GetPluginVersion", api_.GetPluginVersion); }
+    // Any call but Elapse (which is made frame by frame by its caller), noted in the record. Throws LoadError for
+    // an optional entry point the library does not export.
+    void call(const Call& call);
+    // A call with one int32 argument, or none.
+    void call(Entry entry, std::int32_t value = 0);
 
-    // Any call but Elapse (which needs the frame loop of its caller). Throws LoadError for an optional entry
-    // point the library does not export.
-    void event(const Call& call);
-
+    // The record.
+    const DriverHandles& driver() const noexcept { return driver_; }
+    const ATS_VEHICLESTATE& state() const noexcept { return state_; }
     const ATS_HANDLES& handles() const noexcept { return handles_; }
     const std::int32_t* panel() const noexcept { return panel_.data(); }
     const std::int32_t* sound() const noexcept { return sound_.data(); }
     std::int32_t lastVersion() const noexcept { return version_; }
+    // The calls made before the latest frame since the frame before it, "; " between them.
+    std::string_view frameCalls() const noexcept { return frameCalls_; }
 
 private:
+    std::int32_t version();
+
     PluginLibrary library_;
     PluginApi api_;
-    IntFn masconKeyLoc_ = nullptr;
-    IntFn cabSelectSWChanged_ = nullptr;
+    DriverHandles driver_;
+    ATS_VEHICLESTATE state_{};
     ATS_HANDLES handles_{};
     std::int32_t version_ = 0;
     bool disposed_ = false;
+    std::string pendingCalls_;
+    std::string frameCalls_;
     alignas(64) std::array<std::int32_t, slotCount> panel_{};
     alignas(64) std::array<std::int32_t, slotCount> sound_{};
 };

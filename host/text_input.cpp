@@ -1,9 +1,11 @@
 #include "host/text_input.hpp"
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -18,27 +20,48 @@ InputError InputFile::error(int line, std::string_view what) const {
 
 std::vector<Word> splitWords(std::string_view line) {
     std::vector<Word> words;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     std::size_t i = 0;
     while (i < line.size()) {
         const char c = line[i];
         if (c == '#') break;
-        if (c == ' ' || c == '\t' || c == '\r') {
+        if (blank(c)) {
             ++i;
             continue;
         }
         std::size_t end = i;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r' && line[end] != '#') {
-            ++end;
-        }
-        const std::string_view text = line.substr(i, end - i);
+        while (end < line.size() && !blank(line[end]) && line[end] != '#' && line[end] != '"') ++end;
         Word word;
-        const std::size_t eq = text.find('=');
-        if (eq != std::string_view::npos && eq > 0) {
+        const std::size_t eq = line.substr(i, end - i).find('=');
+        const bool quotedValue = end < line.size() && line[end] == '"' && eq != std::string_view::npos &&
+                                 i + eq + 1 == end;
+        if (end < line.size() && line[end] == '"' && !quotedValue) {
+            throw ParseFailure(fmt::format("a quote may only begin a value (name=\"...\"): {}",
+                                           quoted(line.substr(i))));
+        }
+        if (quotedValue) {
+            const std::size_t close = line.find('"', end + 1);
+            if (close == std::string_view::npos) {
+                throw ParseFailure(fmt::format("the quote is not closed: {}", quoted(line.substr(i))));
+            }
+            word.text = line.substr(i, close + 1 - i);
             word.named = true;
-            word.name = text.substr(0, eq);
-            word.value = text.substr(eq + 1);
+            word.name = line.substr(i, eq);
+            word.value = line.substr(end + 1, close - end - 1);
+            end = close + 1;
+            if (end < line.size() && !blank(line[end]) && line[end] != '#') {
+                throw ParseFailure(fmt::format("a quoted value must end its word: {}", quoted(line.substr(i))));
+            }
         } else {
-            word.value = text;
+            const std::string_view text = line.substr(i, end - i);
+            word.text = text;
+            if (eq != std::string_view::npos && eq > 0) {
+                word.named = true;
+                word.name = text.substr(0, eq);
+                word.value = text.substr(eq + 1);
+            } else {
+                word.value = text;
+            }
         }
         words.push_back(word);
         i = end;
@@ -46,30 +69,140 @@ std::vector<Word> splitWords(std::string_view line) {
     return words;
 }
 
+namespace {
+
+constexpr std::size_t clipLength = 60;
+
+// The length of the UTF-8 sequence that starts text[i], or 0 when it is not one (or a control character).
+std::size_t utf8Length(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b = byte(i);
+    if (b >= 0x20 && b < 0x7f) return 1;
+    std::size_t n = 0;
+    std::uint32_t min = 0;
+    if ((b & 0xe0) == 0xc0) { n = 2; min = 0x80; }
+    else if ((b & 0xf0) == 0xe0) { n = 3; min = 0x800; }
+    else if ((b & 0xf8) == 0xf0) { n = 4; min = 0x10000; }
+    else return 0;
+    if (i + n > text.size()) return 0;
+    std::uint32_t code = b & (0x7fu >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xc0) != 0x80) return 0;
+        code = (code << 6) | (byte(i + k) & 0x3fu);
+    }
+    if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+    return n;
+}
+
+}  // namespace
+
+std::string clip(std::string_view text) {
+    std::string out;
+    std::size_t shown = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && shown < clipLength; ++shown) {
+        const std::size_t n = utf8Length(text, i);
+        if (n == 0) {
+            out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[i]));
+            i += 1;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    if (i < text.size()) out += fmt::format("... ({} bytes)", text.size());
+    return out;
+}
+
+std::string quoted(std::string_view text) { return "'" + clip(text) + "'"; }
+
 InputFile splitInput(std::string path, std::string text) {
     InputFile file;
     file.path = std::move(path);
     file.text = std::move(text);
     std::string_view rest = file.text;
+    if (rest.starts_with("\xef\xbb\xbf")) rest.remove_prefix(3);  // a byte-order mark some editors write
     int number = 0;
     while (!rest.empty()) {
         const std::size_t nl = rest.find('\n');
         const std::string_view line = rest.substr(0, nl);
         rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
         ++number;
-        std::vector<Word> words = splitWords(line);
-        if (!words.empty()) file.lines.push_back(InputLine{number, std::move(words)});
+        try {
+            std::vector<Word> words = splitWords(line);
+            if (!words.empty()) file.lines.push_back(InputLine{number, std::move(words)});
+        } catch (const ParseFailure& failure) {
+            throw file.error(number, failure.what());
+        }
     }
     return file;
 }
 
 InputFile readInputFile(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) throw InputError(fmt::format("{}: is a folder, not a file", path));
     std::ifstream in(path, std::ios::binary);
     if (!in) throw InputError(fmt::format("{}: cannot open: {}", path, std::strerror(errno)));
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) throw InputError(fmt::format("{}: cannot read", path));
     return splitInput(path, std::move(text).str());
+}
+
+NamedWords::NamedWords(const std::vector<Word>& words, std::size_t first, std::string_view owner, Kind kind)
+    : owner_(owner), kind_(kind) {
+    for (std::size_t i = first; i < words.size(); ++i) {
+        const Word& w = words[i];
+        if (kind_ == Kind::Settings) {
+            if (!w.named) {
+                throw ParseFailure(fmt::format("{}: unexpected word {} (expected name=value)", owner_, quoted(w.value)));
+            }
+            for (const Word& seen : words_) {
+                if (seen.name == w.name) throw ParseFailure(fmt::format("{}: {} is given twice", owner_, clip(w.name)));
+            }
+        }
+        words_.push_back(w);
+    }
+    taken_.assign(words_.size(), false);
+}
+
+std::optional<std::string_view> NamedWords::take(std::string_view name) {
+    std::optional<std::string_view> found;
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+        if (taken_[i] || !words_[i].named || words_[i].name != name) continue;
+        if (found) throw ParseFailure(fmt::format("{}: {} is given twice", owner_, name));
+        found = words_[i].value;
+        taken_[i] = true;
+    }
+    return found;
+}
+
+std::string_view NamedWords::require(std::string_view name) {
+    const auto value = take(name);
+    if (!value) {
+        throw ParseFailure(kind_ == Kind::Settings ? fmt::format("{}: missing {}=", owner_, name)
+                                                   : fmt::format("{}: missing argument {}=", owner_, name));
+    }
+    return *value;
+}
+
+std::optional<std::string_view> NamedWords::takeBare() {
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+        if (taken_[i] || words_[i].named) continue;
+        taken_[i] = true;
+        return words_[i].value;
+    }
+    return std::nullopt;
+}
+
+void NamedWords::finish() const {
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+        if (taken_[i]) continue;
+        const Word& w = words_[i];
+        if (!w.named) throw ParseFailure(fmt::format("{}: unexpected word {}", owner_, quoted(w.value)));
+        throw ParseFailure(kind_ == Kind::Settings ? fmt::format("{}: unknown setting {}=", owner_, clip(w.name))
+                                                   : fmt::format("{}: unknown argument {}=", owner_, clip(w.name)));
+    }
 }
 
 namespace {
@@ -89,10 +222,10 @@ T parseNumber(std::string_view text, std::string_view what, std::string_view kin
         result = std::from_chars(first, last, value, std::chars_format::general);
     }
     if (result.ec == std::errc::result_out_of_range) {
-        throw ParseFailure(fmt::format("{} '{}' is out of range for {}", what, text, kind));
+        throw ParseFailure(fmt::format("{} {} is out of range for {}", what, quoted(text), kind));
     }
     if (result.ec != std::errc{} || result.ptr != last || text.empty()) {
-        throw ParseFailure(fmt::format("{} '{}' is not {}", what, text, kind));
+        throw ParseFailure(fmt::format("{} {} is not {}", what, quoted(text), kind));
     }
     return value;
 }
@@ -103,12 +236,49 @@ std::int32_t parseInt32(std::string_view text, std::string_view what) {
     return parseNumber<std::int32_t>(text, what, "a 32-bit integer");
 }
 
+namespace {
+
+constexpr std::string_view bitsPrefix = "bits:0x";
+
+// The value of bits:0x... with at most `digits` hex digits.
+std::uint64_t parseBits(std::string_view text, std::string_view what, std::size_t digits, std::string_view kind) {
+    const std::string_view hex = text.substr(bitsPrefix.size());
+    std::uint64_t bits = 0;
+    const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), bits, 16);
+    if (ec != std::errc{} || end != hex.data() + hex.size() || hex.empty() || hex.size() > digits) {
+        throw ParseFailure(fmt::format("{} {} is not the bit pattern of {}", what, quoted(text), kind));
+    }
+    return bits;
+}
+
+}  // namespace
+
 float parseFloat32(std::string_view text, std::string_view what) {
+    if (text.starts_with(bitsPrefix)) {
+        return std::bit_cast<float>(static_cast<std::uint32_t>(parseBits(text, what, 8, "a 32-bit float")));
+    }
     return parseNumber<float>(text, what, "a 32-bit float");
 }
 
 double parseFloat64(std::string_view text, std::string_view what) {
+    if (text.starts_with(bitsPrefix)) return std::bit_cast<double>(parseBits(text, what, 16, "a 64-bit float"));
     return parseNumber<double>(text, what, "a 64-bit float");
+}
+
+void appendNumber(std::string& out, float value) {
+    if (std::isnan(value)) {
+        fmt::format_to(std::back_inserter(out), "bits:{:#010x}", std::bit_cast<std::uint32_t>(value));
+    } else {
+        fmt::format_to(std::back_inserter(out), "{}", value);
+    }
+}
+
+void appendNumber(std::string& out, double value) {
+    if (std::isnan(value)) {
+        fmt::format_to(std::back_inserter(out), "bits:{:#018x}", std::bit_cast<std::uint64_t>(value));
+    } else {
+        fmt::format_to(std::back_inserter(out), "{}", value);
+    }
 }
 
 double parseFinite(std::string_view text, std::string_view what, double min) {

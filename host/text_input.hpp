@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,8 +23,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One word of a line: either "name=value" (named) or a bare word (value only).
+// One word of a line: either "name=value" (named) or a bare word (value only). `text` is the word as written.
 struct Word {
+    std::string_view text;
     std::string_view name;
     std::string_view value;
     bool named = false;
@@ -45,18 +47,53 @@ struct InputFile {
     [[nodiscard]] InputError error(int line, std::string_view what) const;
 };
 
-// Reads and splits a file. Throws InputError when it cannot be read.
+// Reads and splits a file: a UTF-8 byte-order mark at its start is skipped, CRLF line ends read as LF. Throws
+// InputError naming the file when it cannot be read (it does not exist, it is a folder, a read fails).
 InputFile readInputFile(const std::string& path);
 // Splits text that is already in memory (named `path` in messages).
 InputFile splitInput(std::string path, std::string text);
 
-// Splits one line into words: whitespace separates, '#' starts a comment.
+// Splits one line into words: whitespace separates, '#' starts a comment, and a value in double quotes
+// (name="Central Square") may hold both. Throws ParseFailure for a quote that is not closed.
 std::vector<Word> splitWords(std::string_view line);
+
+// Text from a file as a message shows it: at most about 60 characters, control bytes and bytes that are not
+// UTF-8 written as \xNN, and "... (N bytes)" when it was cut. `quoted` adds single quotes around it.
+std::string clip(std::string_view text);
+std::string quoted(std::string_view text);
+
+// The named words of a line after its head, each to be taken once by name; a word given twice, one left over at
+// the end or a missing required one is an error. Calls may also have one bare word (KeyDown 4); settings lines
+// (drives) may not.
+class NamedWords {
+public:
+    enum class Kind : std::uint8_t { CallArguments, Settings };
+
+    // `words` from `first` on; `owner` names the call or line in messages.
+    NamedWords(const std::vector<Word>& words, std::size_t first, std::string_view owner, Kind kind);
+
+    std::optional<std::string_view> take(std::string_view name);
+    std::string_view require(std::string_view name);
+    // The one bare word, if any (calls only).
+    std::optional<std::string_view> takeBare();
+    // Everything must have been taken.
+    void finish() const;
+
+private:
+    std::string_view owner_;
+    Kind kind_;
+    std::vector<Word> words_;
+    std::vector<bool> taken_;
+};
 
 // Numbers. Each throws ParseFailure naming `what` when the text is not a number of that kind or out of its range.
 std::int32_t parseInt32(std::string_view text, std::string_view what);
 float parseFloat32(std::string_view text, std::string_view what);
 double parseFloat64(std::string_view text, std::string_view what);
+// A float is read as a decimal number, inf, -inf or nan, or as bits:0x... for an exact bit pattern (a NaN's
+// payload). appendNumber writes the shortest decimal that reads back as the same value, and a NaN as its bits.
+void appendNumber(std::string& out, float value);
+void appendNumber(std::string& out, double value);
 // A finite number of at least `min` (seconds, metres, rates in drives).
 double parseFinite(std::string_view text, std::string_view what, double min);
 

@@ -5,10 +5,10 @@
 
 namespace atshost {
 
-void TraceWriter::header(const TraceRow& first) {
+void TraceWriter::header(const PluginSession& first) {
     for (std::size_t s = 0; s < slotCount; ++s) {
-        if (first.panel[s] != untouchedSlot) panelSlots_.push_back(static_cast<std::uint16_t>(s));
-        if (first.sound[s] != untouchedSlot) soundSlots_.push_back(static_cast<std::uint16_t>(s));
+        if (first.panel()[s] != untouchedSlot) panelSlots_.push_back(static_cast<std::uint16_t>(s));
+        if (first.sound()[s] != untouchedSlot) soundSlots_.push_back(static_cast<std::uint16_t>(s));
     }
     auto it = std::back_inserter(buffer_);
     fmt::format_to(it, "time_ms,location_m,speed_kmh,driver_brake,driver_power,driver_reverser,"
@@ -19,16 +19,20 @@ void TraceWriter::header(const TraceRow& first) {
     started_ = true;
 }
 
-void TraceWriter::row(const TraceRow& row) {
-    if (!started_) header(row);
+void TraceWriter::frame(const PluginSession& session) {
+    if (!started_) header(session);
+    const ATS_VEHICLESTATE& state = session.state();
+    const DriverHandles& driver = session.driver();
+    const ATS_HANDLES& handles = session.handles();
     auto it = std::back_inserter(buffer_);
-    fmt::format_to(it, "{},{:.3f},{:.3f},{},{},{},{},{},{},{}", row.time, row.location, row.speed, row.driverBrake,
-                   row.driverPower, row.driverReverser, row.handles.brake, row.handles.power, row.handles.reverser,
-                   row.handles.constantSpeed);
-    for (auto s : panelSlots_) fmt::format_to(it, ",{}", row.panel[s]);
-    for (auto s : soundSlots_) fmt::format_to(it, ",{}", row.sound[s]);
+    fmt::format_to(it, "{},{:.3f},{:.3f},{},{},{},{},{},{},{}", state.time, state.location, state.speed, driver.brake,
+                   driver.power, driver.reverser, handles.brake, handles.power, handles.reverser,
+                   handles.constantSpeed);
+    for (auto s : panelSlots_) fmt::format_to(it, ",{}", session.panel()[s]);
+    for (auto s : soundSlots_) fmt::format_to(it, ",{}", session.sound()[s]);
     buffer_.push_back(',');
-    buffer_.append(row.events.data(), row.events.data() + row.events.size());
+    const std::string_view calls = session.frameCalls();
+    buffer_.append(calls.data(), calls.data() + calls.size());
     buffer_.push_back('\n');
     if (buffer_.size() >= 1 << 16) {
         out_.write(std::string_view(buffer_.data(), buffer_.size()));
@@ -39,19 +43,6 @@ void TraceWriter::row(const TraceRow& row) {
 void TraceWriter::finish() {
     out_.write(std::string_view(buffer_.data(), buffer_.size()));
     buffer_.clear();
-}
-
-void TraceWriter::frame(TraceRow& row, const ATS_VEHICLESTATE& state, const PluginSession& plugin,
-                        std::string& events) {
-    row.time = state.time;
-    row.location = state.location;
-    row.speed = state.speed;
-    row.handles = plugin.handles();
-    row.panel = plugin.panel();
-    row.sound = plugin.sound();
-    row.events = events;
-    this->row(row);
-    events.clear();
 }
 
 }  // namespace atshost

@@ -1,9 +1,12 @@
-// The four records that pass between the host and a plug-in, laid out byte for byte as the host lays them out.
+// The four records that pass between the host and a plug-in, laid out byte for byte as the host lays them out, and
+// the emergency position a vehicle specification gives.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+
+#include "interface/arithmetic.hpp"
 
 // The host's arrays are arrays of int, and its calling convention treats int32 as int.
 static_assert(std::is_same_v<std::int32_t, int>, "the host's int32 is a C int on every target");
@@ -17,6 +20,14 @@ struct ATS_VEHICLESPEC {
     std::int32_t hostValue3;
     std::int32_t cars;          // number of cars in the train
 };
+
+namespace ats {
+
+// The emergency position of a vehicle with `brakeNotches` service notches: the next notch, held at INT32_MAX rather
+// than wrapped, so that it never comes back as a negative notch.
+constexpr std::int32_t emergencyNotchOf(std::int32_t brakeNotches) noexcept { return saturatingAdd(brakeNotches, 1); }
+
+}  // namespace ats
 
 // Vehicle state of one frame, passed by value to Elapse (40 bytes).
 struct ATS_VEHICLESTATE {

@@ -1,9 +1,9 @@
 // The first-generation Orsada ATS core, the whole logic of orsadafirst.
 //
 // A core of its own beside OrsadaCore (orsada_core.hpp): it shares the host records, the entry-point layer, the
-// beacon check and the names of the state fields, and nothing else. Where the two look alike they still differ in
-// detail (what the deadman trip demands, how the grip gates the handles, which keys ring which bell), so each reads
-// on its own.
+// beacon check and CommonCore (common_core.hpp: the common state fields, the rules that are the same to the letter
+// and the common slots), and nothing else. Where the two look alike beyond that they still differ in detail (what
+// the deadman trip demands, how the grip gates the handles, which keys ring which bell), so each reads on its own.
 //
 // In short: every run starts with the ATS off and the brake handle taken to be at emergency, whatever the start mode;
 // handles are stored as they come; the deadman trip latches a full service brake of its own (deadmanBrake) whether
@@ -16,30 +16,23 @@
 
 #include "interface/arithmetic.hpp"
 #include "interface/ats_records.hpp"
-#include "interface/entry_points.hpp"
 #include "interface/sound.hpp"
 #include "orsada/beacon_check.hpp"
+#include "orsada/common_core.hpp"
 #include "orsada/vocabulary.hpp"
 
 namespace orsada::first {
 
-// Panel slots written in every frame: 0 to 6, 8 and 9. Slot 7 is never written.
+// Panel slots written in every frame: 0 to 6, 8 and 9, these two besides the common ones (common_core.hpp). Slot 7
+// is never written.
 namespace panel {
-inline constexpr int atsOn = 0;
 inline constexpr int deadmanBrake = 1;
 inline constexpr int braking = 2;  // atsTripped or deadmanBrake
-inline constexpr int alwaysLit = 3;
-inline constexpr int deadmanHeld = 4;
-inline constexpr int deadmanAlarm = 5;
-inline constexpr int movingIndicator = 6;
-inline constexpr int atsOff = 8;
-inline constexpr int alwaysDark = 9;
 }  // namespace panel
 
-// Sound slots written in every frame: 0 to 3 and 9. Slots 4 to 8 are never written.
+// Sound slots written in every frame: 0 to 3 and 9, these three besides the common ones. Slots 4 to 8 are never
+// written.
 namespace sound {
-inline constexpr int bell = 0;
-inline constexpr int alwaysLooping = 1;
 inline constexpr int movingOn = 2;
 inline constexpr int movingOff = 3;
 inline constexpr int power = 9;
@@ -49,35 +42,14 @@ inline constexpr int power = 9;
 
 namespace orsada {
 
-struct FirstCore : ats::IgnoredCalls {
-    // The state record. Zero at load (every sound command therefore SoundLoop); see initialize() for what a run
-    // resets. Fields not reset there carry over from the previous run: a beacon trip, a deadman brake, the door
-    // state and the handle positions survive a restart.
-    std::int32_t brakeNotches = 0;
-    std::int32_t emergencyNotch = 0;
-    std::int32_t cars = 0;
-    float currentSpeed = 0.0f;
-    bool atsOn = false;
-    bool deadmanHeld = false;
-    bool deadmanAlarm = false;
+struct FirstCore : CommonCore {
+    // The state record: the fields of CommonCore and these. Zero at load (every sound command therefore SoundLoop);
+    // see initialize() for what a run resets. Fields not reset there carry over from the previous run: a beacon trip,
+    // a deadman brake, the door state and the handle positions survive a restart.
     bool deadmanBrake = false;
-    bool atsTripped = false;
-    bool doorsClosed = false;
-    std::int32_t driverPower = 0;
-    std::int32_t driverReverser = 0;
-    std::int32_t driverBrake = 0;
-    std::int32_t movingIndicator = 0;
-    std::int32_t bellSound = ats::SoundLoop;
     std::int32_t movingOnSound = ats::SoundLoop;
     std::int32_t movingOffSound = ats::SoundLoop;
     std::int32_t powerSound = ats::SoundLoop;
-
-    void setVehicleSpec(const ATS_VEHICLESPEC& spec) noexcept {
-        brakeNotches = spec.brakeNotches;
-        // Held at INT32_MAX rather than wrapped: the emergency position must never come back as a negative notch.
-        emergencyNotch = ats::saturatingAdd(spec.brakeNotches, 1);
-        cars = spec.cars;
-    }
 
     // Every start mode gives the same start: ATS off, all four sounds stopped, the brake handle taken to be at
     // emergency until the host reports it, so key 5 is accepted straight away.
@@ -125,7 +97,6 @@ struct FirstCore : ats::IgnoredCalls {
 
     // No handle is gated by the grip; the grip matters only to the deadman trip.
     void setReverser(std::int32_t position) noexcept { driverReverser = position; }
-    void setBrake(std::int32_t notch) noexcept { driverBrake = notch; }
 
     void keyDown(std::int32_t k) noexcept {
         switch (k) {
@@ -159,13 +130,6 @@ struct FirstCore : ats::IgnoredCalls {
                 break;
         }
     }
-
-    void keyUp(std::int32_t k) noexcept {
-        if (k == key::deadmanGrip) deadmanHeld = false;
-    }
-
-    void doorOpen() noexcept { doorsClosed = false; }
-    void doorClose() noexcept { doorsClosed = true; }
 
     // The shared beacon check in single precision; it acts whether or not the ATS is on.
     void setBeaconData(const ATS_BEACONDATA& beacon) noexcept {
@@ -212,20 +176,13 @@ private:
     std::int32_t selectPower() const noexcept { return (doorsClosed && driverBrake == 0) ? driverPower : 0; }
 
     void writePanel(std::int32_t* slots) const noexcept {
-        slots[first::panel::atsOn] = ats::asFlag(atsOn);
+        writeCommonPanel(slots);
         slots[first::panel::deadmanBrake] = ats::asFlag(deadmanBrake);
         slots[first::panel::braking] = ats::asFlag(atsTripped || deadmanBrake);
-        slots[first::panel::alwaysLit] = 1;
-        slots[first::panel::deadmanHeld] = ats::asFlag(deadmanHeld);
-        slots[first::panel::deadmanAlarm] = ats::asFlag(deadmanAlarm);
-        slots[first::panel::movingIndicator] = movingIndicator;
-        slots[first::panel::atsOff] = ats::asFlag(!atsOn);
-        slots[first::panel::alwaysDark] = 0;
     }
 
     void writeSound(std::int32_t* slots) const noexcept {
-        slots[first::sound::bell] = bellSound;
-        slots[first::sound::alwaysLooping] = ats::SoundLoop;
+        writeCommonSound(slots);
         slots[first::sound::movingOn] = movingOnSound;
         slots[first::sound::movingOff] = movingOffSound;
         slots[first::sound::power] = powerSound;

@@ -6,32 +6,22 @@
 
 #include "interface/arithmetic.hpp"
 #include "interface/ats_records.hpp"
-#include "interface/entry_points.hpp"
 #include "interface/sound.hpp"
 #include "orsada/beacon_check.hpp"
+#include "orsada/common_core.hpp"
 #include "orsada/vocabulary.hpp"
 
 namespace orsada {
 
 enum class Variant : std::uint8_t { Standard, Governor };
 
-// Panel slots written in every frame (0 to 9) and sound slots (0 and 1).
+// Panel slots written in every frame: 0 to 9, these three besides the common ones (common_core.hpp). The sound
+// slots are the common ones alone, 0 and 1.
 namespace panel {
-inline constexpr int atsOn = 0;
 inline constexpr int overspeedBrake = 1;
 inline constexpr int atsTripped = 2;
-inline constexpr int alwaysLit = 3;
-inline constexpr int deadmanHeld = 4;
-inline constexpr int deadmanAlarm = 5;
-inline constexpr int movingIndicator = 6;
 inline constexpr int notchSwitch = 7;
-inline constexpr int atsOff = 8;
-inline constexpr int alwaysDark = 9;
 }  // namespace panel
-namespace sound {
-inline constexpr int bell = 0;
-inline constexpr int alwaysLooping = 1;
-}  // namespace sound
 
 // Start modes of Initialize; any other value starts like normalStart.
 namespace startMode {
@@ -48,36 +38,15 @@ inline constexpr std::int32_t substitutedNotch = 5;     // with notchSwitch on, 
 inline constexpr std::int32_t substituteNotch = 8;      // ... is returned as this one (governor variant)
 
 template <Variant variant>
-struct OrsadaCore : ats::IgnoredCalls {
+struct OrsadaCore : CommonCore {
     static constexpr bool governor = variant == Variant::Governor;
 
-    // The state record. Zero at load; see initialize() for what a run resets.
-    std::int32_t brakeNotches = 0;
-    std::int32_t emergencyNotch = 0;
-    std::int32_t cars = 0;
-    float currentSpeed = 0.0f;
-    bool atsOn = false;
-    bool deadmanHeld = false;
-    bool deadmanAlarm = false;
-    bool atsTripped = false;
-    bool doorsClosed = false;
-    std::int32_t driverPower = 0;
-    std::int32_t driverReverser = 0;
-    std::int32_t driverBrake = 0;
-    std::int32_t movingIndicator = 0;
+    // The state record: the fields of CommonCore and these. Zero at load; see initialize() for what a run resets.
     std::int32_t notchSwitch = 0;
-    std::int32_t bellSound = ats::SoundLoop;  // 0 at load, which is SoundLoop
     // Governor variant only; the standard variant never changes them, so overspeedBrake and powerCutOff read false.
     std::int32_t governorSpeed = 0;
     bool overspeedBrake = false;
     bool powerCutOff = false;
-
-    void setVehicleSpec(const ATS_VEHICLESPEC& spec) noexcept {
-        brakeNotches = spec.brakeNotches;
-        // Held at INT32_MAX rather than wrapped: the emergency position must never come back as a negative notch.
-        emergencyNotch = ats::saturatingAdd(spec.brakeNotches, 1);
-        cars = spec.cars;
-    }
 
     void initialize(std::int32_t mode) noexcept {
         currentSpeed = 0.0f;
@@ -119,14 +88,13 @@ struct OrsadaCore : ats::IgnoredCalls {
         handles.reverser = driverReverser;
         handles.constantSpeed = 0;
         writePanel(panelSlots);
-        writeSound(soundSlots);
+        writeCommonSound(soundSlots);
         return handles;
     }
 
     // The grip gates the power and reverser at the moment they move; a move with the grip released stores 0.
     void setPower(std::int32_t notch) noexcept { driverPower = deadmanHeld ? notch : 0; }
     void setReverser(std::int32_t position) noexcept { driverReverser = deadmanHeld ? position : 0; }
-    void setBrake(std::int32_t notch) noexcept { driverBrake = notch; }
 
     void keyDown(std::int32_t k) noexcept {
         switch (k) {
@@ -169,13 +137,6 @@ struct OrsadaCore : ats::IgnoredCalls {
                 break;
         }
     }
-
-    void keyUp(std::int32_t k) noexcept {
-        if (k == key::deadmanGrip) deadmanHeld = false;
-    }
-
-    void doorOpen() noexcept { doorsClosed = false; }
-    void doorClose() noexcept { doorsClosed = true; }
 
     void setBeaconData(const ATS_BEACONDATA& beacon) noexcept {
         checkBeaconOn(*this, beacon, ArithmeticMode::ExactSquare);
@@ -222,21 +183,10 @@ private:
     }
 
     void writePanel(std::int32_t* slots) const noexcept {
-        slots[panel::atsOn] = ats::asFlag(atsOn);
+        writeCommonPanel(slots);
         slots[panel::overspeedBrake] = ats::asFlag(overspeedBrake);
         slots[panel::atsTripped] = ats::asFlag(atsTripped);
-        slots[panel::alwaysLit] = 1;
-        slots[panel::deadmanHeld] = ats::asFlag(deadmanHeld);
-        slots[panel::deadmanAlarm] = ats::asFlag(deadmanAlarm);
-        slots[panel::movingIndicator] = movingIndicator;
         slots[panel::notchSwitch] = notchSwitch;
-        slots[panel::atsOff] = ats::asFlag(!atsOn);
-        slots[panel::alwaysDark] = 0;
-    }
-
-    void writeSound(std::int32_t* slots) const noexcept {
-        slots[sound::bell] = bellSound;
-        slots[sound::alwaysLooping] = ats::SoundLoop;
     }
 };
 

@@ -1,4 +1,5 @@
-// What the Orsada cores share besides the beacon check: the key numbers and the moving indicator's threshold.
+// What the Orsada cores share besides the beacon check and CommonCore: the key numbers and the moving indicator's
+// threshold.
 #pragma once
 
 #include <cstdint>

@@ -14,8 +14,7 @@ void AtsCore::load() noexcept {
 }
 
 void AtsCore::setVehicleSpec(const ATS_VEHICLESPEC& spec) noexcept {
-    // Held at INT32_MAX rather than wrapped: the emergency position must never come back as a negative notch.
-    emergencyNotch = ats::saturatingAdd(spec.brakeNotches, 1);
+    emergencyNotch = ats::emergencyNotchOf(spec.brakeNotches);
 }
 
 void AtsCore::initialize(std::int32_t /*mode: every start mode acts alike*/) noexcept {

@@ -11,7 +11,6 @@
 
 namespace vantel {
 
-inline constexpr std::int32_t topLimit = 117;                  // km/h, set by Initialize and speed code 4
 inline constexpr std::int32_t topLimitHysteresis = 111;        // km/h, the top limit while braking from it
 inline constexpr std::int32_t emergencyBelowLimit = 26;        // limits below this brake with the emergency brake
 inline constexpr std::int32_t restrictedLimit = 16;            // km/h, key 4

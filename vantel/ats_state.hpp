@@ -13,6 +13,10 @@
 
 namespace vantel {
 
+// km/h: the top speed limit, set by Initialize and by speed code 4 (lamp panel::speedCodeLamp117). Beside the state
+// record because the core and the beacon processing both set it.
+inline constexpr std::int32_t topLimit = 117;
+
 struct AtsState {
     // Handles and vehicle.
     std::int32_t emergencyNotch = 0;  // brakeNotches + 1; emergencyNotch - 1 is the full service brake

@@ -23,7 +23,7 @@ inline constexpr std::array<SpeedCode, 5> speedCodes{{
     {26, panel::speedCodeLamp26},
     {46, panel::speedCodeLamp46},
     {76, panel::speedCodeLamp76},
-    {117, panel::speedCodeLamp117},
+    {topLimit, panel::speedCodeLamp117},
 }};
 
 // Rounds to the nearest integer, halves to even, whatever rounding mode the host left set and without the run-time

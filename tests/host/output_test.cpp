@@ -60,23 +60,27 @@ TEST_F(AtshostOutput, TraceOfAScriptIsExactlyThis) {
               "SetBeaconData type=9 signal=0 value=60; SetBrake 9; KeyDown 4\n");
 }
 
-TEST_F(AtshostOutput, OutputAppearsOnlyOnCommit) {
-    const fs::path path = dir_ / "out.txt";
-    std::ofstream(path) << "older";
+TEST_F(AtshostOutput, OutputsAppearOnlyOnCommitAndTogether) {
+    const fs::path trace = dir_ / "out.csv";
+    const fs::path plot = dir_ / "out.svg";
+    std::ofstream(trace) << "older";
     {
-        atshost::OutputFile file(path.string());
-        file.write("half");
+        atshost::RunFiles files;
+        files.output(trace.string(), "--trace").write("half");
     }  // dropped: the older file stays, no temporary is left
-    EXPECT_EQ(read(path), "older");
+    EXPECT_EQ(read(trace), "older");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
     {
-        atshost::OutputFile file(path.string());
-        file.write("new\n");
-        EXPECT_EQ(read(path), "older");
-        file.commit();
+        atshost::RunFiles files;
+        files.output(trace.string(), "--trace").write("new\n");
+        files.output(plot.string(), "--plot").write("<svg/>");
+        EXPECT_EQ(read(trace), "older");
+        EXPECT_FALSE(fs::exists(plot));
+        files.commit();
     }
-    EXPECT_EQ(read(path), "new\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+    EXPECT_EQ(read(trace), "new\n");
+    EXPECT_EQ(read(plot), "<svg/>");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2);
 }
 
 TEST(PlotRecorder, StaysBoundedOnAVeryLongDrive) {
