@@ -239,6 +239,19 @@ TYPED_TEST(StopPattern, EveryStopCountsFromZero) {
     expectApproachCount(cab, 20000);
 }
 
+// Two runs in one loaded library: an approach of the second run counts from 0, whatever the first run's counter.
+TYPED_TEST(StopPattern, InitializeStartsTheCounterAtZero) {
+    auto cab = startedCab<TypeParam>();
+    takeOverStopLocation(cab, 5000);
+    cab.frame(40.0f, 1000, 100.0);
+    cab.beacon(7, 0, 0);
+    expectApproachCount(cab, 1000);
+    cab.initialize(0);
+    cab.frame(40.0f, 1000, 100.0);
+    cab.beacon(7, 0, 0);
+    expectApproachCount(cab, 1000);
+}
+
 // After the frames' five steps, each type-7 beacon steps once more and frames no longer do.
 TYPED_TEST(StopPattern, EveryTypeSevenBeaconStepsOnce) {
     auto cab = startedCab<TypeParam>();

@@ -172,6 +172,18 @@ TYPED_TEST(AtsTest, NotchFiveSwitchTurnsOnlyBelowNotchOne) {
     EXPECT_FALSE(switchIsOn()) << "a negative notch is below 1";
 }
 
+// Two runs in one loaded library: the switch of the first run is off in the second.
+TYPED_TEST(AtsTest, InitializeTurnsTheNotchFiveSwitchOff) {
+    auto cab = startedCab<TypeParam>();
+    cab.key(5);
+    cab.power(4);
+    ASSERT_EQ(cab.frame(0.0f).handles.power, 5);
+    cab.power(0);
+    cab.initialize(0);
+    cab.power(4);
+    EXPECT_EQ(cab.frame(0.0f).handles.power, 4);
+}
+
 // --- Door interlock ----------------------------------------------------------------------------------------------
 
 TYPED_TEST(AtsTest, ReverserNeutralWhileDoorsAreOpen) {
