@@ -286,6 +286,8 @@ TYPED_TEST(Beacons, StationCodesAreSixDigitsInThreeGroups) {
     const struct { std::int32_t value; std::array<std::int32_t, 3> shown; std::int32_t indicator; } cases[] = {
         {120305, {12, 3, 5}, 0},   {70707, {7, 7, 35}, 1},       {0, {0, 0, 35}, 1},
         {-120305, {-12, -3, -5}, 0}, {-70707, {-7, -7, 35}, 1},  {1279999, {127, 99, 35}, 0},
+        // Two equal groups are not three.
+        {70708, {7, 7, 8}, 0},
         // Beyond the signed 8-bit high group: held at full width.
         {2560000, {256, 0, 35}, 0}, {int32Min, {-214748, -36, -48}, 0},
     };

@@ -174,6 +174,15 @@ TYPED_TEST(StopPattern, StopLocationBehindTheTrainAtArmingGivesNoWarning) {
     }
 }
 
+// Armed exactly at the stop location: it counts as ahead, so moving on past it is an overrun (pattern 2 km/h).
+TYPED_TEST(StopPattern, StopLocationRightAtTheTrainAtArmingCountsAsAhead) {
+    auto cab = startedCab<TypeParam>();
+    takeOverStopLocation(cab, 1000);
+    cab.frame(5.0f, 0, 1000.0);
+    cab.beacon(7, 0, 0);
+    EXPECT_EQ(cab.frame(5.0f, 100, 1001.0).panel[patternLamp], 1) << "overrun";
+}
+
 TYPED_TEST(StopPattern, SecondArmingTakesTheStopLocationAgain) {
     auto cab = startedCab<TypeParam>();
     takeOverStopLocation(cab, 1000);
