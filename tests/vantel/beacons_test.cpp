@@ -323,7 +323,7 @@ struct TwoDigitCase {
 
 TYPED_TEST(Beacons, TwoDigitValueShownAtOnce) {
     const TwoDigitCase cases[] = {
-        {0, 11, 11}, {7, 10, 7}, {42, 4, 2}, {105, 10, 5}, {127, 12, 7}, {-42, 10, -2}, {-128, 10, -8},
+        {0, 11, 11}, {7, 10, 7}, {10, 1, 0}, {42, 4, 2}, {105, 10, 5}, {127, 12, 7}, {-42, 10, -2}, {-128, 10, -8},
         // Beyond the signed 8-bit range: held at full width.
         {1000, 100, 0}, {256, 25, 6}, {int32Min, 10, -8},
     };
