@@ -9,7 +9,7 @@
 
 #include "orsada/beacon_check.hpp"
 #include "orsada/first_core.hpp"
-#include "tests/support/fresh_plugin.hpp"
+#include "tests/support/cab.hpp"
 
 namespace {
 
@@ -54,37 +54,34 @@ TEST_P(Disagreement, CheckBeaconInEachMode) {
     EXPECT_EQ(checkBeacon(c.type, 0, c.value, c.speed, 10, ArithmeticMode::SinglePrecision), tripIf(c.singleTrips));
 }
 
-TEST_P(Disagreement, FirstGenerationCoreUsesSinglePrecision) {
-    const PrecisionCase& c = GetParam();
-    orsada::FirstCore core{};
-    ATS_VEHICLESPEC spec{};
-    spec.brakeNotches = 8;
-    core.setVehicleSpec(spec);
-    core.initialize(0);
-    std::int32_t panel[10]{};
-    std::int32_t sound[10]{};
-    ATS_VEHICLESTATE state{};
-    state.speed = c.speed;
-    core.elapse(state, panel, sound);
-    core.setBeaconData(ATS_BEACONDATA{c.type, 0, 0, c.value});
-    EXPECT_EQ(core.atsTripped, c.singleTrips);
+struct Orsadafirst {
+    using Core = orsada::FirstCore;
+    static constexpr const char* path = PLUGIN_orsadafirst;
+    static constexpr const char* name = "first";
+};
+struct Orsadastd {
+    static constexpr const char* path = PLUGIN_orsadastd;
+    static constexpr const char* name = "standard";
+};
+
+// The tripped lamp (panel slot 2) after the frame, the beacon and the next frame.
+template <class Target>
+std::int32_t trippedLamp(const PrecisionCase& c) {
+    auto cab = atstest::startedCab<Target>();
+    cab.frame(c.speed);
+    cab.beacon(c.type, 0, c.value);
+    return cab.frame(c.speed).panel[2];
 }
 
-// The tripped lamp (panel slot 2) after the frame, the beacon and the next frame, through the exported entry points.
-std::int32_t trippedLamp(const std::string& path, const PrecisionCase& c) {
-    atstest::FreshPlugin plugin(path);
-    plugin.api().Load();
-    plugin.vehicleSpec(8);
-    plugin.api().Initialize(0);
-    plugin.elapse(c.speed);
-    plugin.beacon(c.type, 0, c.value);
-    return plugin.elapse(c.speed).panel[2];
+TEST_P(Disagreement, FirstGenerationCoreUsesSinglePrecision) {
+    const PrecisionCase& c = GetParam();
+    EXPECT_EQ(trippedLamp<atstest::OnCore<Orsadafirst>>(c), c.singleTrips ? 1 : 0);
 }
 
 TEST_P(Disagreement, BuiltLibrariesDiffer) {
     const PrecisionCase& c = GetParam();
-    EXPECT_EQ(trippedLamp(PLUGIN_orsadafirst, c), c.singleTrips ? 1 : 0) << "orsadafirst";
-    EXPECT_EQ(trippedLamp(PLUGIN_orsadastd, c), c.exactTrips ? 1 : 0) << "orsadastd";
+    EXPECT_EQ(trippedLamp<atstest::OnLibrary<Orsadafirst>>(c), c.singleTrips ? 1 : 0) << "orsadafirst";
+    EXPECT_EQ(trippedLamp<atstest::OnLibrary<Orsadastd>>(c), c.exactTrips ? 1 : 0) << "orsadastd";
 }
 
 // The sweep that finds such speeds: for each value, the floats around sqrt(value x 2.22). The two modes disagree for

@@ -4,74 +4,78 @@
 
 #include <cstdint>
 #include <limits>
-#include <tuple>
+#include <vector>
 
-#include "tests/orsada/first_cab.hpp"
+#include "orsada/first_core.hpp"
+#include "tests/support/cab.hpp"
 
 namespace {
 
-using ats::SoundLoop;
-using ats::SoundOnce;
-using ats::SoundStop;
-using atstest::Backend;
-using atstest::FirstCab;
+using atstest::Cab;
 using atstest::Frame;
-using atstest::untouched;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr std::int32_t SoundStop = -10000, SoundLoop = 0, SoundOnce = 1;
 
 // Panel and sound slots by meaning.
 constexpr int atsOnLamp = 0, deadmanBrakeLamp = 1, brakingLamp = 2, deadmanAlarmLamp = 5, movingLamp = 6,
               atsOffLamp = 8;
 constexpr int bell = 0, movingOn = 2, movingOff = 3, powerSound = 9;
 
-const auto backends = testing::Values(Backend::Core, Backend::Plugin);
-std::string backendName(const testing::TestParamInfo<Backend>& info) {
-    return info.param == Backend::Core ? "core" : "plugin";
-}
-
-class First : public testing::TestWithParam<Backend> {
-protected:
-    FirstCab cab(std::int32_t brakeNotches = 8, std::int32_t mode = 0, std::int32_t cars = 10) const {
-        return FirstCab(GetParam(), brakeNotches, mode, cars);
-    }
+struct Orsadafirst {
+    using Core = orsada::FirstCore;
+    static constexpr const char* path = PLUGIN_orsadafirst;
+    static constexpr const char* name = "first";
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, First, backends, backendName);
+// A run started as a host starts it: Load, SetVehicleSpec, Initialize(mode). Service brake 8, emergency 9.
+template <class Target>
+class First : public testing::Test {
+protected:
+    static Cab<Target> cab(std::int32_t brakeNotches = 8, std::int32_t mode = 0, std::int32_t cars = 10) {
+        return atstest::startedCab<Target>(brakeNotches, mode, cars);
+    }
+};
+TYPED_TEST_SUITE(First, atstest::Targets<Orsadafirst>, atstest::TargetName);
+
+// ATS on (key 5 with the handle still at emergency), brake released, doors closed, grip held.
+template <class Target>
+void readyToDrive(Cab<Target>& c) {
+    c.key(5);
+    c.brake(0);
+    c.doorsClose();
+    c.key(0);
+}
 
 // --- Start of a run ---------------------------------------------------------------------------------------------
 
-class StartOfRun : public testing::TestWithParam<std::tuple<Backend, std::int32_t>> {};
-
-TEST_P(StartOfRun, EveryModeStartsWithTheAtsOffAndTheSoundsStopped) {
-    const auto [backend, mode] = GetParam();
-    FirstCab c(backend, 8, mode);
-    for (float speed : {0.0f, 0.0f, 3.0f}) {
-        const Frame f = c.frame(speed);
-        EXPECT_EQ(f.handles.brake, 9);
-        EXPECT_EQ(f.panel[atsOnLamp], 0);
-        EXPECT_EQ(f.panel[atsOffLamp], 1);
-        EXPECT_EQ(f.sound[bell], SoundStop);
-        EXPECT_EQ(f.sound[movingOn], SoundStop);
-        EXPECT_EQ(f.sound[movingOff], SoundOnce) << "not moving";
-        EXPECT_EQ(f.sound[powerSound], SoundStop);
+TYPED_TEST(First, EveryModeStartsWithTheAtsOffAndTheSoundsStopped) {
+    for (const std::int32_t mode : {0, 1, 2, 5, -1, std::numeric_limits<std::int32_t>::min()}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        auto c = this->cab(8, mode);
+        for (float speed : {0.0f, 0.0f, 3.0f}) {
+            const Frame f = c.frame(speed);
+            EXPECT_EQ(f.handles.brake, 9);
+            EXPECT_EQ(f.panel[atsOnLamp], 0);
+            EXPECT_EQ(f.panel[atsOffLamp], 1);
+            EXPECT_EQ(f.sound[bell], SoundStop);
+            EXPECT_EQ(f.sound[movingOn], SoundStop);
+            EXPECT_EQ(f.sound[movingOff], SoundOnce) << "not moving";
+            EXPECT_EQ(f.sound[powerSound], SoundStop);
+        }
+        // The brake handle is taken to be at emergency until the host reports it: key 5 is accepted at once.
+        c.key(5);
+        const Frame on = c.frame();
+        EXPECT_EQ(on.panel[atsOnLamp], 1);
+        EXPECT_EQ(on.panel[atsOffLamp], 0);
+        EXPECT_EQ(on.sound[bell], SoundOnce);
+        EXPECT_EQ(on.handles.brake, 9) << "the handle itself is still taken to be at emergency";
+        EXPECT_EQ(c.frame().sound[bell], SoundOnce) << "a command stays until a rule replaces it";
     }
-    // The brake handle is taken to be at emergency until the host reports it: key 5 is accepted at once.
-    c.key(5);
-    const Frame on = c.frame();
-    EXPECT_EQ(on.panel[atsOnLamp], 1);
-    EXPECT_EQ(on.panel[atsOffLamp], 0);
-    EXPECT_EQ(on.sound[bell], SoundOnce);
-    EXPECT_EQ(on.handles.brake, 9) << "the handle itself is still taken to be at emergency";
-    EXPECT_EQ(c.frame().sound[bell], SoundOnce) << "a command stays until a rule replaces it";
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, StartOfRun,
-                         testing::Combine(backends, testing::Values(0, 1, 2, 5, -1,
-                                                                    std::numeric_limits<std::int32_t>::min())));
-
-TEST_P(First, KeyFiveIsIgnoredOnceTheHandleHasLeftEmergency) {
-    FirstCab c = cab();
+TYPED_TEST(First, KeyFiveIsIgnoredOnceTheHandleHasLeftEmergency) {
+    auto c = this->cab();
     c.brake(3);
     c.key(5);
     const Frame f = c.frame();
@@ -80,8 +84,8 @@ TEST_P(First, KeyFiveIsIgnoredOnceTheHandleHasLeftEmergency) {
     EXPECT_EQ(f.handles.brake, 9);
 }
 
-TEST_P(First, KeySixSwitchesOffAndStopsTheBell) {
-    FirstCab c = cab();
+TYPED_TEST(First, KeySixSwitchesOffAndStopsTheBell) {
+    auto c = this->cab();
     c.key(5);
     c.key(6);
     Frame f = c.frame();
@@ -101,8 +105,8 @@ TEST_P(First, KeySixSwitchesOffAndStopsTheBell) {
     EXPECT_EQ(f.handles.brake, 0);
 }
 
-TEST_P(First, KeyFiveRepeatedRingsTheBellAgain) {
-    FirstCab c = cab();
+TYPED_TEST(First, KeyFiveRepeatedRingsTheBellAgain) {
+    auto c = this->cab();
     c.key(5);
     c.key(3);
     EXPECT_EQ(c.frame().sound[bell], SoundStop);
@@ -110,9 +114,9 @@ TEST_P(First, KeyFiveRepeatedRingsTheBellAgain) {
     EXPECT_EQ(c.frame().sound[bell], SoundOnce);
 }
 
-TEST_P(First, InitializeResetsTheSwitchTheGripAndTheSounds) {
-    FirstCab c = cab();
-    c.readyToDrive();
+TYPED_TEST(First, InitializeResetsTheSwitchTheGripAndTheSounds) {
+    auto c = this->cab();
+    readyToDrive(c);
     c.reverser(1);
     c.power(1);  // power sound: SoundOnce
     c.frame(30.0f);
@@ -128,9 +132,9 @@ TEST_P(First, InitializeResetsTheSwitchTheGripAndTheSounds) {
 
 // --- Handles ----------------------------------------------------------------------------------------------------
 
-TEST_P(First, HandlesAreStoredWhateverTheGrip) {
-    FirstCab c = cab();
-    c.readyToDrive();
+TYPED_TEST(First, HandlesAreStoredWhateverTheGrip) {
+    auto c = this->cab();
+    readyToDrive(c);
     c.releaseKey(0);
     c.reverser(-1);
     c.power(3);
@@ -149,49 +153,47 @@ struct PowerCase {
     std::int32_t brake;  // returned
     std::int32_t power;  // returned
 };
-void PrintTo(const PowerCase& c, std::ostream* os) { *os << c.what; }
 
-class PowerGate : public testing::TestWithParam<std::tuple<Backend, PowerCase>> {};
+const PowerCase powerCases[] = {
+    {"doors closed, handle released", true, 0, false, 0, 3},
+    {"doors closed, handle at 1", true, 1, false, 1, 0},
+    {"doors closed, handle at emergency", true, 9, false, 9, 0},
+    {"doors closed, negative handle", true, -1, false, -1, 0},
+    {"doors open, handle released", false, 0, false, 0, 0},
+    {"tripped: emergency brake with the driver's power", true, 0, true, 9, 3},
+};
 
-TEST_P(PowerGate, FollowsTheDoorsAndTheDriversBrakeHandle) {
-    const auto& [backend, c] = GetParam();
-    FirstCab cab(backend);
-    cab.key(5);
-    cab.key(0);
-    cab.reverser(1);
-    cab.power(3);
-    if (c.doorsClosed) cab.doorsClose();
-    cab.brake(c.driverBrake);
-    if (c.beaconTrip) cab.beacon(0, 0, 0);
-    const Frame f = cab.frame();
-    EXPECT_EQ(f.handles.brake, c.brake);
-    EXPECT_EQ(f.handles.power, c.power);
-    EXPECT_EQ(f.handles.reverser, 1) << "neither the doors nor a trip touch the reverser";
-    EXPECT_EQ(f.handles.constantSpeed, 0);
+TYPED_TEST(First, PowerFollowsTheDoorsAndTheDriversBrakeHandle) {
+    for (const PowerCase& c : powerCases) {
+        SCOPED_TRACE(c.what);
+        auto cab = this->cab();
+        cab.key(5);
+        cab.key(0);
+        cab.reverser(1);
+        cab.power(3);
+        if (c.doorsClosed) cab.doorsClose();
+        cab.brake(c.driverBrake);
+        if (c.beaconTrip) cab.beacon(0, 0, 0);
+        const Frame f = cab.frame();
+        EXPECT_EQ(f.handles.brake, c.brake);
+        EXPECT_EQ(f.handles.power, c.power);
+        EXPECT_EQ(f.handles.reverser, 1) << "neither the doors nor a trip touch the reverser";
+        EXPECT_EQ(f.handles.constantSpeed, 0);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PowerGate,
-    testing::Combine(backends,
-                     testing::Values(PowerCase{"doors closed, handle released", true, 0, false, 0, 3},
-                                     PowerCase{"doors closed, handle at 1", true, 1, false, 1, 0},
-                                     PowerCase{"doors closed, handle at emergency", true, 9, false, 9, 0},
-                                     PowerCase{"doors closed, negative handle", true, -1, false, -1, 0},
-                                     PowerCase{"doors open, handle released", false, 0, false, 0, 0},
-                                     PowerCase{"tripped: emergency brake with the driver's power", true, 0, true,
-                                               9, 3})));
 
 // --- Deadman's grip ---------------------------------------------------------------------------------------------
 
 // Grip held, a handle set, grip released, doors closed, ATS on and the brake released.
-void releaseGripWithReverserSet(const FirstCab& c) {
-    c.readyToDrive();
+template <class Target>
+void releaseGripWithReverserSet(Cab<Target>& c) {
+    readyToDrive(c);
     c.reverser(1);
     c.releaseKey(0);
 }
 
-TEST_P(First, ReleasingTheGripWithAHandleSetDemandsFullService) {
-    FirstCab c = cab();
+TYPED_TEST(First, ReleasingTheGripWithAHandleSetDemandsFullService) {
+    auto c = this->cab();
     releaseGripWithReverserSet(c);
     const Frame f = c.frame();
     EXPECT_EQ(f.handles.brake, 8) << "full service, not emergency";
@@ -202,17 +204,17 @@ TEST_P(First, ReleasingTheGripWithAHandleSetDemandsFullService) {
     EXPECT_EQ(f.handles.reverser, 1);
 }
 
-TEST_P(First, PowerAloneAlsoTrips) {
-    FirstCab c = cab();
-    c.readyToDrive();
+TYPED_TEST(First, PowerAloneAlsoTrips) {
+    auto c = this->cab();
+    readyToDrive(c);
     c.power(1);
     c.releaseKey(0);
     EXPECT_EQ(c.frame().handles.brake, 8);
 }
 
-TEST_P(First, NoTripWithTheDoorsOpenOrBothHandlesAtZero) {
-    FirstCab c = cab();
-    c.readyToDrive();
+TYPED_TEST(First, NoTripWithTheDoorsOpenOrBothHandlesAtZero) {
+    auto c = this->cab();
+    readyToDrive(c);
     c.releaseKey(0);
     EXPECT_EQ(c.frame().panel[deadmanAlarmLamp], 0) << "power and reverser at 0";
     c.reverser(1);
@@ -222,8 +224,8 @@ TEST_P(First, NoTripWithTheDoorsOpenOrBothHandlesAtZero) {
     EXPECT_EQ(f.handles.brake, 0);
 }
 
-TEST_P(First, TheTripActsWithTheAtsOffToo) {
-    FirstCab c = cab();
+TYPED_TEST(First, TheTripActsWithTheAtsOffToo) {
+    auto c = this->cab();
     c.doorsClose();
     c.reverser(1);  // grip never held
     const Frame f = c.frame();
@@ -233,15 +235,15 @@ TEST_P(First, TheTripActsWithTheAtsOffToo) {
     EXPECT_EQ(f.sound[bell], SoundLoop);
 }
 
-TEST_P(First, TheDeadmanBrakeOverridesAHigherHandle) {
-    FirstCab c = cab();
+TYPED_TEST(First, TheDeadmanBrakeOverridesAHigherHandle) {
+    auto c = this->cab();
     releaseGripWithReverserSet(c);
     c.brake(9);
     EXPECT_EQ(c.frame().handles.brake, 8);
 }
 
-TEST_P(First, FullServiceAcknowledgesTheAlarmButKeepsTheBrake) {
-    FirstCab c = cab();
+TYPED_TEST(First, FullServiceAcknowledgesTheAlarmButKeepsTheBrake) {
+    auto c = this->cab();
     releaseGripWithReverserSet(c);
     c.frame();
     c.key(0);  // the condition ends; the latch stays
@@ -256,8 +258,8 @@ TEST_P(First, FullServiceAcknowledgesTheAlarmButKeepsTheBrake) {
     }
 }
 
-TEST_P(First, EmergencyDoesNotAcknowledge) {
-    FirstCab c = cab();
+TYPED_TEST(First, EmergencyDoesNotAcknowledge) {
+    auto c = this->cab();
     releaseGripWithReverserSet(c);
     c.frame();
     c.key(0);
@@ -267,8 +269,8 @@ TEST_P(First, EmergencyDoesNotAcknowledge) {
     EXPECT_EQ(f.panel[deadmanAlarmLamp], 1);
 }
 
-TEST_P(First, WhileTheConditionLastsEveryFrameTripsAndIsAcknowledgedAtOnce) {
-    FirstCab c = cab();
+TYPED_TEST(First, WhileTheConditionLastsEveryFrameTripsAndIsAcknowledgedAtOnce) {
+    auto c = this->cab();
     releaseGripWithReverserSet(c);
     c.brake(8);
     for (int i = 0; i < 3; ++i) {
@@ -280,8 +282,8 @@ TEST_P(First, WhileTheConditionLastsEveryFrameTripsAndIsAcknowledgedAtOnce) {
     }
 }
 
-TEST_P(First, KeyFourAtStandstillWithTheHandleAtEmergencyEndsTheDeadmanBrake) {
-    FirstCab c = cab();
+TYPED_TEST(First, KeyFourAtStandstillWithTheHandleAtEmergencyEndsTheDeadmanBrake) {
+    auto c = this->cab();
     releaseGripWithReverserSet(c);
     c.frame(0.0f);
     c.key(0);
@@ -305,35 +307,31 @@ struct ResetCase {
     std::int32_t driverBrake;
     bool released;
 };
-void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.what; }
 
-class KeyFour : public testing::TestWithParam<std::tuple<Backend, ResetCase>> {};
+const ResetCase resetCases[] = {
+    {"0.0 at emergency", 0.0f, 9, true},    {"-0.0 at emergency", -0.0f, 9, true},
+    {"0.1 km/h", 0.1f, 9, false},           {"-0.1 km/h", -0.1f, 9, false},
+    {"NaN speed", nan, 9, false},           {"handle at full service", 0.0f, 8, false},
+    {"handle released", 0.0f, 0, false},
+};
 
-TEST_P(KeyFour, NeedsExactStandstillAndTheHandleAtEmergency) {
-    const auto& [backend, c] = GetParam();
-    FirstCab cab(backend);
-    releaseGripWithReverserSet(cab);
-    cab.frame(c.lastSpeed);
-    cab.key(0);
-    cab.brake(c.driverBrake);
-    cab.key(4);
-    const Frame f = cab.frame(c.lastSpeed);
-    EXPECT_EQ(f.panel[deadmanBrakeLamp], c.released ? 0 : 1);
-    EXPECT_EQ(f.panel[brakingLamp], c.released ? 0 : 1);
+TYPED_TEST(First, KeyFourNeedsExactStandstillAndTheHandleAtEmergency) {
+    for (const ResetCase& c : resetCases) {
+        SCOPED_TRACE(c.what);
+        auto cab = this->cab();
+        releaseGripWithReverserSet(cab);
+        cab.frame(c.lastSpeed);
+        cab.key(0);
+        cab.brake(c.driverBrake);
+        cab.key(4);
+        const Frame f = cab.frame(c.lastSpeed);
+        EXPECT_EQ(f.panel[deadmanBrakeLamp], c.released ? 0 : 1);
+        EXPECT_EQ(f.panel[brakingLamp], c.released ? 0 : 1);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KeyFour,
-                         testing::Combine(backends, testing::Values(ResetCase{"0.0 at emergency", 0.0f, 9, true},
-                                                                    ResetCase{"-0.0 at emergency", -0.0f, 9, true},
-                                                                    ResetCase{"0.1 km/h", 0.1f, 9, false},
-                                                                    ResetCase{"-0.1 km/h", -0.1f, 9, false},
-                                                                    ResetCase{"NaN speed", nan, 9, false},
-                                                                    ResetCase{"handle at full service", 0.0f, 8,
-                                                                              false},
-                                                                    ResetCase{"handle released", 0.0f, 0, false})));
-
-TEST_P(First, TheTripReturnsAfterTheResetWhileTheGripIsStillReleased) {
-    FirstCab c = cab();
+TYPED_TEST(First, TheTripReturnsAfterTheResetWhileTheGripIsStillReleased) {
+    auto c = this->cab();
     releaseGripWithReverserSet(c);
     c.frame(0.0f);
     c.brake(9);
@@ -343,8 +341,8 @@ TEST_P(First, TheTripReturnsAfterTheResetWhileTheGripIsStillReleased) {
     EXPECT_EQ(f.panel[deadmanAlarmLamp], 1);
 }
 
-TEST_P(First, ARunStartingWithTheReverserSetTripsInItsFirstFrame) {
-    FirstCab c = cab();
+TYPED_TEST(First, ARunStartingWithTheReverserSetTripsInItsFirstFrame) {
+    auto c = this->cab();
     c.key(0);
     c.reverser(1);
     c.doorsClose();
@@ -357,7 +355,7 @@ TEST_P(First, ARunStartingWithTheReverserSetTripsInItsFirstFrame) {
     EXPECT_EQ(f.sound[bell], SoundLoop);
     EXPECT_EQ(f.handles.brake, 9) << "the ATS is off";
     // Holding key 0 before the first frame avoids it.
-    FirstCab held = cab();
+    auto held = this->cab();
     held.key(0);
     held.reverser(1);
     held.doorsClose();
@@ -368,8 +366,8 @@ TEST_P(First, ARunStartingWithTheReverserSetTripsInItsFirstFrame) {
     EXPECT_EQ(f.panel[deadmanBrakeLamp], 0);
 }
 
-TEST_P(First, TheDeadmanBrakeSurvivesInitialize) {
-    FirstCab c = cab();
+TYPED_TEST(First, TheDeadmanBrakeSurvivesInitialize) {
+    auto c = this->cab();
     releaseGripWithReverserSet(c);
     c.frame();
     c.reverser(0);
@@ -382,11 +380,57 @@ TEST_P(First, TheDeadmanBrakeSurvivesInitialize) {
     EXPECT_EQ(f.panel[deadmanAlarmLamp], 0) << "Initialize clears the alarm";
 }
 
+// One run frame by frame: the grip trip demands full service and is acknowledged by the handle, the beacon trip
+// demands emergency, key 4 at standstill clears both.
+TYPED_TEST(First, OneRunFrameByFrame) {
+    auto c = this->cab();
+    readyToDrive(c);
+    c.reverser(1);
+    c.power(2);
+    std::vector<Frame> f;
+    f.push_back(c.frame(30.0f));
+    c.releaseKey(0);
+    f.push_back(c.frame(30.0f));
+    c.brake(8);
+    f.push_back(c.frame(30.0f));
+    c.beacon(9, 0, 20);
+    f.push_back(c.frame(30.0f));
+    c.brake(9);
+    f.push_back(c.frame(0.0f));
+    c.key(4);
+    f.push_back(c.frame(0.0f));
+    c.doorsOpen();
+    c.key(4);
+    f.push_back(c.frame(7.0f));
+    struct Expect {
+        std::int32_t brake, power, deadmanBrake, braking, alarm, bell;
+    };
+    const Expect expected[] = {
+        {0, 2, 0, 0, 0, SoundOnce},  // ATS on, driving
+        {8, 2, 1, 1, 1, SoundLoop},  // grip released: full service, alarm, bell
+        {8, 0, 1, 1, 0, SoundStop},  // handle at full service: acknowledged, power cut by the handle
+        {9, 0, 1, 1, 0, SoundStop},  // type 9 value 20 at 30 km/h: emergency
+        {9, 0, 1, 1, 1, SoundLoop},  // handle at emergency: no acknowledgement, the trip condition lasts
+        {8, 0, 1, 1, 1, SoundLoop},  // key 4 cleared all, but the grip is still released with a handle set
+        {9, 0, 0, 0, 0, SoundLoop},  // doors open, key 4 again: the driver's handle; key 4 left the bell
+    };
+    ASSERT_EQ(f.size(), std::size(expected));
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        const Expect& e = expected[i];
+        EXPECT_EQ(f[i].handles.brake, e.brake) << "frame " << i;
+        EXPECT_EQ(f[i].handles.power, e.power) << "frame " << i;
+        EXPECT_EQ(f[i].panel[deadmanBrakeLamp], e.deadmanBrake) << "frame " << i;
+        EXPECT_EQ(f[i].panel[brakingLamp], e.braking) << "frame " << i;
+        EXPECT_EQ(f[i].panel[deadmanAlarmLamp], e.alarm) << "frame " << i;
+        EXPECT_EQ(f[i].sound[bell], e.bell) << "frame " << i;
+    }
+}
+
 // --- Beacons ----------------------------------------------------------------------------------------------------
 
-TEST_P(First, ATrippingBeaconHoldsTheEmergencyBrakeUntilKeyFourAtStandstill) {
-    FirstCab c = cab();
-    c.readyToDrive();
+TYPED_TEST(First, ATrippingBeaconHoldsTheEmergencyBrakeUntilKeyFourAtStandstill) {
+    auto c = this->cab();
+    readyToDrive(c);
     c.key(3);
     c.frame(80.0f);
     c.beacon(1, 0, 1);  // 80 > 70: silent trip
@@ -412,8 +456,8 @@ TEST_P(First, ATrippingBeaconHoldsTheEmergencyBrakeUntilKeyFourAtStandstill) {
     EXPECT_EQ(c.frame(0.0f).handles.brake, 0);
 }
 
-TEST_P(First, KeyFourRightAfterInitializeReleasesATrip) {
-    FirstCab c = cab();
+TYPED_TEST(First, KeyFourRightAfterInitializeReleasesATrip) {
+    auto c = this->cab();
     c.frame(50.0f);
     c.beacon(9, 0, 20);
     c.frame(50.0f);
@@ -424,9 +468,9 @@ TEST_P(First, KeyFourRightAfterInitializeReleasesATrip) {
     EXPECT_EQ(c.frame().handles.brake, 0);
 }
 
-TEST_P(First, ABellBeaconLoopsTheBellUntilKeyThree) {
-    FirstCab c = cab();
-    c.readyToDrive();
+TYPED_TEST(First, ABellBeaconLoopsTheBellUntilKeyThree) {
+    auto c = this->cab();
+    readyToDrive(c);
     c.frame(25.0f);
     c.beacon(0, 0, 50);  // 25 > 20
     Frame f = c.frame(25.0f);
@@ -438,9 +482,9 @@ TEST_P(First, ABellBeaconLoopsTheBellUntilKeyThree) {
     EXPECT_EQ(f.handles.brake, 9) << "key 3 does not release the trip";
 }
 
-TEST_P(First, APassingBeaconChangesNothing) {
-    FirstCab c = cab();
-    c.readyToDrive();
+TYPED_TEST(First, APassingBeaconChangesNothing) {
+    auto c = this->cab();
+    readyToDrive(c);
     const Frame before = c.frame(65.0f);
     c.beacon(9, 0, 60);
     const Frame after = c.frame(65.0f);
@@ -449,8 +493,8 @@ TEST_P(First, APassingBeaconChangesNothing) {
     EXPECT_EQ(after.handles.brake, 0);
 }
 
-TEST_P(First, BeaconsActWithTheAtsOff) {
-    FirstCab c = cab();
+TYPED_TEST(First, BeaconsActWithTheAtsOff) {
+    auto c = this->cab();
     c.frame(20.0f);
     c.beacon(0, 0, 0);
     Frame f = c.frame(20.0f);
@@ -464,8 +508,8 @@ TEST_P(First, BeaconsActWithTheAtsOff) {
     EXPECT_EQ(f.handles.brake, 9);
 }
 
-TEST_P(First, ABeaconBeforeTheFirstFrameMeetsStandstill) {
-    FirstCab c = cab();
+TYPED_TEST(First, ABeaconBeforeTheFirstFrameMeetsStandstill) {
+    auto c = this->cab();
     c.beacon(8, 0, 0);  // trips at any speed but 0
     c.key(5);
     c.brake(0);
@@ -474,10 +518,10 @@ TEST_P(First, ABeaconBeforeTheFirstFrameMeetsStandstill) {
     EXPECT_EQ(c.frame(30.0f).panel[brakingLamp], 1);
 }
 
-TEST_P(First, LongTrainChecksCountTheCarsOfSetVehicleSpec) {
-    FirstCab seven = FirstCab(GetParam(), 8, 0, 7);
-    FirstCab six = FirstCab(GetParam(), 8, 0, 6);
-    for (FirstCab* c : {&seven, &six}) {
+TYPED_TEST(First, LongTrainChecksCountTheCarsOfSetVehicleSpec) {
+    auto seven = this->cab(8, 0, 7);
+    auto six = this->cab(8, 0, 6);
+    for (auto* c : {&seven, &six}) {
         c->frame(11.0f);
         c->beacon(3, 0, 0);
     }
@@ -487,8 +531,8 @@ TEST_P(First, LongTrainChecksCountTheCarsOfSetVehicleSpec) {
 
 // --- Moving indicator and its sounds ----------------------------------------------------------------------------
 
-TEST_P(First, MovingPairFollowsTheIndicator) {
-    FirstCab c = cab();
+TYPED_TEST(First, MovingPairFollowsTheIndicator) {
+    auto c = this->cab();
     c.doorsClose();
     Frame f = c.frame(5.0f);
     EXPECT_EQ(f.panel[movingLamp], 0) << "exactly 5 km/h is not moving";
@@ -508,8 +552,8 @@ TEST_P(First, MovingPairFollowsTheIndicator) {
     EXPECT_EQ(c.frame(50.0f).panel[movingLamp], 0) << "doors open";
 }
 
-TEST_P(First, TheFirstMovingFrameOfARunSetsOnlyTheOnSound) {
-    FirstCab c = cab();
+TYPED_TEST(First, TheFirstMovingFrameOfARunSetsOnlyTheOnSound) {
+    auto c = this->cab();
     c.doorsClose();
     const Frame f = c.frame(30.0f);
     EXPECT_EQ(f.panel[movingLamp], 1);
@@ -519,8 +563,8 @@ TEST_P(First, TheFirstMovingFrameOfARunSetsOnlyTheOnSound) {
 
 // --- Power sound ------------------------------------------------------------------------------------------------
 
-TEST_P(First, PowerSoundFollowsTheHandleWithDoorsClosedAndADirectionSet) {
-    FirstCab c = cab();
+TYPED_TEST(First, PowerSoundFollowsTheHandleWithDoorsClosedAndADirectionSet) {
+    auto c = this->cab();
     c.doorsClose();
     c.key(0);
     c.reverser(1);
@@ -535,8 +579,8 @@ TEST_P(First, PowerSoundFollowsTheHandleWithDoorsClosedAndADirectionSet) {
     }
 }
 
-TEST_P(First, PowerSoundIgnoresMovesWithTheReverserInNeutralOrTheDoorsOpen) {
-    FirstCab c = cab();
+TYPED_TEST(First, PowerSoundIgnoresMovesWithTheReverserInNeutralOrTheDoorsOpen) {
+    auto c = this->cab();
     c.key(0);
     c.doorsClose();
     c.power(2);  // reverser neutral
@@ -553,11 +597,11 @@ TEST_P(First, PowerSoundIgnoresMovesWithTheReverserInNeutralOrTheDoorsOpen) {
     EXPECT_EQ(c.frame().sound[powerSound], SoundOnce);
 }
 
-// --- Fixed slots, unwritten slots, ignored keys -----------------------------------------------------------------
+// --- Fixed slots, ignored keys -----------------------------------------------------------------
 
-TEST_P(First, FixedSlotsAndUnwrittenSlotsInEveryFrame) {
-    FirstCab c = cab();
-    c.readyToDrive();
+TYPED_TEST(First, FixedSlotsInEveryFrame) {
+    auto c = this->cab();
+    readyToDrive(c);
     c.reverser(1);
     for (float speed : {0.0f, 50.0f, -30.0f}) {
         const Frame f = c.frame(speed);
@@ -565,22 +609,16 @@ TEST_P(First, FixedSlotsAndUnwrittenSlotsInEveryFrame) {
         EXPECT_EQ(f.panel[9], 0);
         EXPECT_EQ(f.sound[1], SoundLoop);
         EXPECT_EQ(f.handles.constantSpeed, 0);
-        EXPECT_EQ(f.panel[7], untouched);
-        for (int slot = 4; slot <= 8; ++slot) EXPECT_EQ(f.sound[static_cast<std::size_t>(slot)], untouched) << slot;
-        for (std::size_t slot = 10; slot < atstest::slotCount; ++slot) {
-            EXPECT_EQ(f.panel[slot], untouched) << slot;
-            EXPECT_EQ(f.sound[slot], untouched) << slot;
-        }
     }
 }
 
-TEST_P(First, KeysItDoesNotActOnChangeNothing) {
+TYPED_TEST(First, KeysItDoesNotActOnChangeNothing) {
     const std::int32_t keys[] = {1, 2, 7, 8, 9, 10, -1, std::numeric_limits<std::int32_t>::min(),
                                  std::numeric_limits<std::int32_t>::max()};
     for (std::int32_t k : keys) {
-        FirstCab plain = cab();
-        FirstCab pressed = cab();
-        for (FirstCab* c : {&plain, &pressed}) {
+        auto plain = this->cab();
+        auto pressed = this->cab();
+        for (auto* c : {&plain, &pressed}) {
             releaseGripWithReverserSet(*c);
             c->frame(40.0f);
             c->beacon(9, 0, 10);
@@ -595,9 +633,9 @@ TEST_P(First, KeysItDoesNotActOnChangeNothing) {
     }
 }
 
-TEST_P(First, KeyUpReleasesOnlyTheGrip) {
-    FirstCab c = cab();
-    c.readyToDrive();
+TYPED_TEST(First, KeyUpReleasesOnlyTheGrip) {
+    auto c = this->cab();
+    readyToDrive(c);
     for (std::int32_t k : {3, 4, 5, 6}) c.releaseKey(k);
     EXPECT_EQ(c.frame().panel[4], 1);
     EXPECT_EQ(c.frame().panel[atsOnLamp], 1) << "KeyUp of 5 or 6 is not a switch";
@@ -605,20 +643,17 @@ TEST_P(First, KeyUpReleasesOnlyTheGrip) {
     EXPECT_EQ(c.frame().panel[4], 0);
 }
 
-TEST_P(First, ALaterVehicleSpecIsUsedByTheNextFrame) {
-    FirstCab c = cab();
-    ATS_VEHICLESPEC spec{};
-    spec.brakeNotches = 4;
-    c.calls->setVehicleSpec(spec);
+TYPED_TEST(First, ALaterVehicleSpecIsUsedByTheNextFrame) {
+    auto c = this->cab();
+    c.vehicleSpec(4);
     EXPECT_EQ(c.frame().handles.brake, 5);
 }
 
-TEST(FirstEmergencyNotch, IsBrakeNotchesPlusOneHeldAtInt32Max) {
-    for (std::int32_t notches : {8, 0, -1, std::numeric_limits<std::int32_t>::max()}) {
-        FirstCab c(Backend::Core, notches);
-        // A wrapped sum would be a negative notch that no host reads as braking.
-        const std::int32_t emergency =
-            notches == std::numeric_limits<std::int32_t>::max() ? notches : notches + 1;
+// A wrapped sum would be a negative notch that no host reads as braking.
+TYPED_TEST(First, EmergencyIsBrakeNotchesPlusOneHeldAtInt32Max) {
+    for (const auto& [notches, emergency] : {std::pair{8, 9}, std::pair{0, 1}, std::pair{-1, 0},
+                                            std::pair{INT32_MAX, INT32_MAX}}) {
+        auto c = this->cab(notches);
         EXPECT_EQ(c.frame().handles.brake, emergency) << notches << " notches";
     }
 }

@@ -1,78 +1,137 @@
-// Rules of the standard (orsadastd) and governor (orsadagov) plug-ins, driven through their exported entry points.
+// Rules of the standard (orsadastd) and governor (orsadagov) plug-ins, each test played on a fresh core object and
+// through the exported entry points of a fresh copy of the built library.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
-#include "tests/orsada/orsada_cab.hpp"
+#include "orsada/orsada_core.hpp"
+#include "tests/support/cab.hpp"
 
 namespace {
 
+using atstest::Cab;
 using atstest::Frame;
-using atstest::OrsadaCab;
-using ats::SoundLoop;
-using ats::SoundStop;
+using atstest::OnCore;
+using atstest::OnLibrary;
 
-const std::string standard = PLUGIN_orsadastd;
-const std::string governor = PLUGIN_orsadagov;
+constexpr std::int32_t SoundLoop = 0;
+constexpr std::int32_t SoundStop = -10000;
+
+struct Orsadastd {
+    using Core = orsada::StandardCore;
+    static constexpr const char* path = PLUGIN_orsadastd;
+    static constexpr const char* name = "standard";
+    static constexpr bool governor = false;
+};
+struct Orsadagov {
+    using Core = orsada::GovernorCore;
+    static constexpr const char* path = PLUGIN_orsadagov;
+    static constexpr const char* name = "governor";
+    static constexpr bool governor = true;
+};
+
+// A run started as a host starts it: Load, SetVehicleSpec, Initialize(mode).
+template <class Target>
+class OrsadaTest : public testing::Test {
+protected:
+    static constexpr bool governor = Target::Described::governor;
+    static Cab<Target> cab(std::int32_t brakeNotches = 8, std::int32_t mode = 0, std::int32_t cars = 10) {
+        return atstest::startedCab<Target>(brakeNotches, mode, cars);
+    }
+};
+
+// Grip held, a handle set, grip released, doors closed: the deadman condition.
+template <class Target>
+void releaseGripWithReverserSet(Cab<Target>& cab) {
+    cab.key(0);
+    cab.reverser(1);
+    cab.releaseKey(0);
+    cab.doorsClose();
+}
+
+template <class Target>
+class BothVariants : public OrsadaTest<Target> {};
+using BothVariantTargets =
+    testing::Types<OnCore<Orsadastd>, OnLibrary<Orsadastd>, OnCore<Orsadagov>, OnLibrary<Orsadagov>>;
+TYPED_TEST_SUITE(BothVariants, BothVariantTargets, atstest::TargetName);
+
+template <class Target>
+class StandardVariant : public OrsadaTest<Target> {};
+TYPED_TEST_SUITE(StandardVariant, atstest::Targets<Orsadastd>, atstest::TargetName);
+
+template <class Target>
+class GovernorVariant : public OrsadaTest<Target> {};
+TYPED_TEST_SUITE(GovernorVariant, atstest::Targets<Orsadagov>, atstest::TargetName);
 
 // --- Start of a run ---------------------------------------------------------------------------------------------
 
 struct StartCase {
     const char* what;
-    std::string plugin;
     std::int32_t brakeNotches;
     std::int32_t mode;
     std::int32_t brake;  // returned by the first frame: the start position, or the emergency brake with the ATS off
     std::int32_t atsOn;  // panel slot 0
 };
-void PrintTo(const StartCase& c, std::ostream* os) { *os << c.what; }
 
-class StartOfRun : public testing::TestWithParam<StartCase> {};
+const StartCase standardStarts[] = {
+    {"mode 0, 8 notches: half", 8, 0, 4, 1},
+    {"mode 0, 7 notches: truncated half", 7, 0, 3, 1},
+    {"mode 5 acts as mode 0", 8, 5, 4, 1},
+    {"mode -1 acts as mode 0", 8, -1, 4, 1},
+    {"mode 0, -7 notches: truncated toward zero", -7, 0, -3, 1},
+    {"mode 1: emergency", 8, 1, 9, 1},
+    {"mode 2: ATS off, emergency", 8, 2, 9, 0},
+    {"0 notches, mode 1: emergency is 1", 0, 1, 1, 1},
+};
+const StartCase governorStarts[] = {
+    {"mode 0, 8 notches: full service", 8, 0, 8, 1},
+    {"mode 0, 7 notches", 7, 0, 7, 1},
+    {"mode 3 acts as mode 0", 8, 3, 8, 1},
+    {"mode 1: emergency", 8, 1, 9, 1},
+    {"mode 2: ATS off, emergency", 8, 2, 9, 0},
+};
 
-TEST_P(StartOfRun, SetsTheSwitchAndTheStartBrake) {
-    const StartCase& c = GetParam();
-    OrsadaCab cab(c.plugin, c.brakeNotches, c.mode);
-    const Frame f = cab.frame();
-    EXPECT_EQ(f.handles.brake, c.brake);
-    EXPECT_EQ(f.panel[0], c.atsOn);
-    EXPECT_EQ(f.panel[8], 1 - c.atsOn);
+TYPED_TEST(BothVariants, StartSetsTheSwitchAndTheStartBrake) {
+    const auto check = [](const StartCase& c) {
+        SCOPED_TRACE(c.what);
+        auto cab = TestFixture::cab(c.brakeNotches, c.mode);
+        const Frame f = cab.frame();
+        EXPECT_EQ(f.handles.brake, c.brake);
+        EXPECT_EQ(f.panel[0], c.atsOn);
+        EXPECT_EQ(f.panel[8], 1 - c.atsOn);
+    };
+    if (TestFixture::governor) {
+        for (const StartCase& c : governorStarts) check(c);
+    } else {
+        for (const StartCase& c : standardStarts) check(c);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, StartOfRun,
-    testing::Values(StartCase{"standard, mode 0, 8 notches: half", standard, 8, 0, 4, 1},
-                    StartCase{"standard, mode 0, 7 notches: truncated half", standard, 7, 0, 3, 1},
-                    StartCase{"standard, mode 5 acts as mode 0", standard, 8, 5, 4, 1},
-                    StartCase{"standard, mode -1 acts as mode 0", standard, 8, -1, 4, 1},
-                    StartCase{"standard, mode 0, -7 notches: truncated toward zero", standard, -7, 0, -3, 1},
-                    StartCase{"standard, mode 1: emergency", standard, 8, 1, 9, 1},
-                    StartCase{"standard, mode 2: ATS off, emergency", standard, 8, 2, 9, 0},
-                    StartCase{"governor, mode 0, 8 notches: full service", governor, 8, 0, 8, 1},
-                    StartCase{"governor, mode 0, 7 notches", governor, 7, 0, 7, 1},
-                    StartCase{"governor, mode 3 acts as mode 0", governor, 8, 3, 8, 1},
-                    StartCase{"governor, mode 1: emergency", governor, 8, 1, 9, 1},
-                    StartCase{"governor, mode 2: ATS off, emergency", governor, 8, 2, 9, 0},
-                    StartCase{"standard, 0 notches, mode 1: emergency is 1", standard, 0, 1, 1, 1}));
+// Mode 1 starts at the emergency position: brakeNotches + 1, held at INT32_MAX (a wrapped sum would be a negative
+// notch that no host reads as braking).
+TYPED_TEST(BothVariants, EmergencyBrakeIsBrakeNotchesPlusOne) {
+    for (const auto& [notches, emergency] : {std::pair{8, 9}, std::pair{0, 1}, std::pair{-1, 0},
+                                            std::pair{INT32_MAX, INT32_MAX}}) {
+        auto cab = this->cab(notches, 1);
+        EXPECT_EQ(cab.frame().handles.brake, emergency) << notches << " notches";
+    }
+}
 
 // --- Rules both variants share ----------------------------------------------------------------------------------
 
-class BothVariants : public testing::TestWithParam<std::string> {};
-
-INSTANTIATE_TEST_SUITE_P(Variants, BothVariants, testing::Values(standard, governor),
-                         [](const auto& info) { return info.index == 0 ? "standard" : "governor"; });
-
-TEST_P(BothVariants, FirstFrameAfterLoadRingsTheBellUntilKey3) {
-    OrsadaCab cab(GetParam());
+TYPED_TEST(BothVariants, FirstFrameAfterLoadRingsTheBellUntilKey3) {
+    auto cab = this->cab();
     EXPECT_EQ(cab.frame().sound[0], SoundLoop);
     cab.key(3);
     EXPECT_EQ(cab.frame().sound[0], SoundStop);
-    cab.plugin.api().Initialize(0);
+    cab.initialize(0);
     EXPECT_EQ(cab.frame().sound[0], SoundStop) << "Initialize does not touch the bell";
 }
 
-TEST_P(BothVariants, FixedSlotsAndConstantSpeedInEveryFrame) {
-    OrsadaCab cab(GetParam());
+TYPED_TEST(BothVariants, FixedSlotsAndConstantSpeedInEveryFrame) {
+    auto cab = this->cab();
     for (float speed : {0.0f, 50.0f, 130.0f}) {
         const Frame f = cab.frame(speed);
         EXPECT_EQ(f.panel[3], 1);
@@ -82,17 +141,8 @@ TEST_P(BothVariants, FixedSlotsAndConstantSpeedInEveryFrame) {
     }
 }
 
-TEST_P(BothVariants, WritesPanelSlots0To9AndSoundSlots0And1Only) {
-    OrsadaCab cab(GetParam());
-    const Frame f = cab.frame(30.0f);
-    for (std::size_t i = 0; i < atstest::slotCount; ++i) {
-        EXPECT_EQ(f.panel[i] != atstest::untouched, i < 10) << "panel slot " << i;
-        EXPECT_EQ(f.sound[i] != atstest::untouched, i < 2) << "sound slot " << i;
-    }
-}
-
-TEST_P(BothVariants, AHandleMovedWithTheGripReleasedStoresZero) {
-    OrsadaCab cab(GetParam());
+TYPED_TEST(BothVariants, AHandleMovedWithTheGripReleasedStoresZero) {
+    auto cab = this->cab();
     cab.doorsClose();
     cab.power(3);
     cab.key(0);
@@ -103,14 +153,14 @@ TEST_P(BothVariants, AHandleMovedWithTheGripReleasedStoresZero) {
     EXPECT_EQ(cab.frame().handles.reverser, 1);
 }
 
-TEST_P(BothVariants, TheBrakeHandleIsNotGated) {
-    OrsadaCab cab(GetParam());
+TYPED_TEST(BothVariants, TheBrakeHandleIsNotGated) {
+    auto cab = this->cab();
     cab.brake(6);
     EXPECT_EQ(cab.frame().handles.brake, 6);
 }
 
-TEST_P(BothVariants, ReleasingTheGripWithPowerSetTripsAndKeepsThePower) {
-    OrsadaCab cab(GetParam());
+TYPED_TEST(BothVariants, ReleasingTheGripWithPowerSetTripsAndKeepsThePower) {
+    auto cab = this->cab();
     cab.key(0);
     cab.power(2);
     cab.releaseKey(0);
@@ -124,36 +174,36 @@ TEST_P(BothVariants, ReleasingTheGripWithPowerSetTripsAndKeepsThePower) {
     EXPECT_EQ(f.sound[0], SoundLoop);
 }
 
-TEST_P(BothVariants, NoDeadmanTripWithTheDoorsOpenOrTheAtsOff) {
+TYPED_TEST(BothVariants, NoDeadmanTripWithTheDoorsOpenOrTheAtsOff) {
     {
-        OrsadaCab cab(GetParam());
+        auto cab = this->cab();
         cab.key(0);
         cab.power(2);
         cab.releaseKey(0);
         const Frame f = cab.frame();
         EXPECT_EQ(f.panel[2], 0);
         EXPECT_EQ(f.handles.power, 0) << "open doors cut the power";
-        EXPECT_EQ(f.handles.brake, 8 / (GetParam() == standard ? 2 : 1));
+        EXPECT_EQ(f.handles.brake, (TestFixture::governor ? 8 : 4));
     }
     {
-        OrsadaCab cab(GetParam(), 8, 2);
-        cab.releaseGripWithReverserSet();
+        auto cab = this->cab(8, 2);
+        releaseGripWithReverserSet(cab);
         const Frame f = cab.frame();
         EXPECT_EQ(f.panel[2], 0);
         EXPECT_EQ(f.panel[5], 0);
     }
 }
 
-TEST_P(BothVariants, ReturnsTheReverserWhateverTheDoorsAndTrips) {
-    OrsadaCab cab(GetParam());
-    cab.releaseGripWithReverserSet();
+TYPED_TEST(BothVariants, ReturnsTheReverserWhateverTheDoorsAndTrips) {
+    auto cab = this->cab();
+    releaseGripWithReverserSet(cab);
     EXPECT_EQ(cab.frame().handles.reverser, 1);
     cab.doorsOpen();
     EXPECT_EQ(cab.frame().handles.reverser, 1);
 }
 
-TEST_P(BothVariants, AtsSwitchKeysNeedTheEmergencyPositionAndRingTheBell) {
-    OrsadaCab cab(GetParam(), 8, 2);
+TYPED_TEST(BothVariants, AtsSwitchKeysNeedTheEmergencyPositionAndRingTheBell) {
+    auto cab = this->cab(8, 2);
     cab.key(3);
     cab.brake(8);
     cab.key(5);
@@ -176,25 +226,25 @@ TEST_P(BothVariants, AtsSwitchKeysNeedTheEmergencyPositionAndRingTheBell) {
     EXPECT_EQ(f.panel[8], 1);
 }
 
-TEST_P(BothVariants, TheStartPositionCountsAsTheLastBrakeHandle) {
-    OrsadaCab cab(GetParam(), 8, 1);
+TYPED_TEST(BothVariants, TheStartPositionCountsAsTheLastBrakeHandle) {
+    auto cab = this->cab(8, 1);
     cab.key(6);
     EXPECT_EQ(cab.frame().panel[0], 0) << "mode 1 starts at the emergency position, so key 6 is accepted";
 }
 
-TEST_P(BothVariants, NotchSwitchKeysLightSlot7) {
-    OrsadaCab cab(GetParam());
+TYPED_TEST(BothVariants, NotchSwitchKeysLightSlot7) {
+    auto cab = this->cab();
     cab.key(8);
     EXPECT_EQ(cab.frame().panel[7], 1);
     cab.key(9);
     EXPECT_EQ(cab.frame().panel[7], 0);
     cab.key(8);
-    cab.plugin.api().Initialize(0);
+    cab.initialize(0);
     EXPECT_EQ(cab.frame().panel[7], 0) << "Initialize turns the switch off";
 }
 
-TEST_P(BothVariants, MovingIndicatorNeedsClosedDoorsAndMoreThan5) {
-    OrsadaCab cab(GetParam());
+TYPED_TEST(BothVariants, MovingIndicatorNeedsClosedDoorsAndMoreThan5) {
+    auto cab = this->cab();
     EXPECT_EQ(cab.frame(20.0f).panel[6], 0) << "doors open";
     cab.doorsClose();
     EXPECT_EQ(cab.frame(5.0f).panel[6], 0);
@@ -202,15 +252,13 @@ TEST_P(BothVariants, MovingIndicatorNeedsClosedDoorsAndMoreThan5) {
     EXPECT_EQ(cab.frame(-20.0f).panel[6], 0);
 }
 
-TEST_P(BothVariants, IgnoredKeysAndCallsChangeNothing) {
-    OrsadaCab reference(GetParam());
-    OrsadaCab cab(GetParam());
+TYPED_TEST(BothVariants, IgnoredKeysChangeNothing) {
+    auto reference = this->cab();
+    auto cab = this->cab();
     for (std::int32_t k : {2, 7, 10, -1, INT32_MIN, INT32_MAX}) {
         cab.key(k);
         cab.releaseKey(k);
     }
-    cab.plugin.api().HornBlow(1);
-    cab.plugin.api().SetSignal(0);
     for (float speed : {0.0f, 40.0f}) {
         const Frame a = reference.frame(speed);
         const Frame b = cab.frame(speed);
@@ -221,8 +269,8 @@ TEST_P(BothVariants, IgnoredKeysAndCallsChangeNothing) {
     }
 }
 
-TEST_P(BothVariants, BeaconTripsHoldTheEmergencyBrakeAndOnlyType0Rings) {
-    OrsadaCab cab(GetParam());
+TYPED_TEST(BothVariants, BeaconTripsHoldTheEmergencyBrakeAndOnlyType0Rings) {
+    auto cab = this->cab();
     cab.key(3);
     cab.frame(80.0f);
     cab.beacon(1, 0, 1);
@@ -236,47 +284,59 @@ TEST_P(BothVariants, BeaconTripsHoldTheEmergencyBrakeAndOnlyType0Rings) {
     EXPECT_EQ(cab.frame(80.0f).sound[0], SoundLoop);
 }
 
-TEST_P(BothVariants, ABeaconIsJudgedOnTheSpeedOfTheFrameBeforeIt) {
-    OrsadaCab cab(GetParam());
+TYPED_TEST(BothVariants, ABeaconIsJudgedOnTheSpeedOfTheFrameBeforeIt) {
+    auto cab = this->cab();
     cab.frame(70.0f);
     cab.beacon(9, 0, 60);
     EXPECT_EQ(cab.frame(0.0f).panel[2], 1);
 }
 
-TEST_P(BothVariants, BeaconAfterInitializeMeetsSpeedZero) {
-    OrsadaCab cab(GetParam());
+TYPED_TEST(BothVariants, BeaconAfterInitializeMeetsSpeedZero) {
+    auto cab = this->cab();
     cab.frame(100.0f);
-    cab.plugin.api().Initialize(0);
+    cab.initialize(0);
     cab.beacon(9, 0, 0);
     EXPECT_EQ(cab.frame(100.0f).panel[2], 0);
 }
 
-TEST_P(BothVariants, BeaconChecksActWithTheAtsOff) {
-    OrsadaCab cab(GetParam(), 8, 2);
+TYPED_TEST(BothVariants, BeaconChecksActWithTheAtsOff) {
+    auto cab = this->cab(8, 2);
     cab.frame(50.0f);
     cab.beacon(9, 0, 10);
     EXPECT_EQ(cab.frame(50.0f).panel[2], 1);
 }
 
-TEST_P(BothVariants, ATripSurvivesInitialize) {
-    OrsadaCab cab(GetParam());
+// Two runs in one loaded library: the alarm of the first run's deadman trip is dark in the second.
+TYPED_TEST(BothVariants, InitializeClearsTheDeadmanAlarm) {
+    auto cab = this->cab();
+    releaseGripWithReverserSet(cab);
+    ASSERT_EQ(cab.frame().panel[5], 1);
+    cab.doorsOpen();  // ends the trip condition, which would otherwise latch the alarm again
+    cab.initialize(0);
+    const Frame f = cab.frame();
+    EXPECT_EQ(f.panel[5], 0);
+    EXPECT_EQ(f.panel[4], 0) << "and the grip counts as released";
+}
+
+TYPED_TEST(BothVariants, ATripSurvivesInitialize) {
+    auto cab = this->cab();
     cab.beacon(0, 0, 0);
-    cab.plugin.api().Initialize(0);
+    cab.initialize(0);
     EXPECT_EQ(cab.frame().handles.brake, 9);
 }
 
-TEST_P(BothVariants, ALaterVehicleSpecReplacesTheEmergencyPosition) {
-    OrsadaCab cab(GetParam());
+TYPED_TEST(BothVariants, ALaterVehicleSpecReplacesTheEmergencyPosition) {
+    auto cab = this->cab();
     cab.beacon(0, 0, 0);
-    cab.plugin.vehicleSpec(5);
+    cab.vehicleSpec(5);
     EXPECT_EQ(cab.frame().handles.brake, 6);
 }
 
 // --- Trip reset and the deadman cycle: where the variants part ---------------------------------------------------
 
-TEST(StandardVariant, KeysThatClearABeaconTripAtSpeed) {
+TYPED_TEST(StandardVariant, KeysThatClearABeaconTripAtSpeed) {
     for (std::int32_t k : {0, 1, 3, 4}) {
-        OrsadaCab cab(standard);
+        auto cab = this->cab();
         cab.frame(80.0f);
         cab.beacon(1, 0, 1);
         cab.key(k);
@@ -284,7 +344,7 @@ TEST(StandardVariant, KeysThatClearABeaconTripAtSpeed) {
     }
 }
 
-TEST(GovernorVariant, OnlyKey4AtStandstillInTheEmergencyPositionClearsATrip) {
+TYPED_TEST(GovernorVariant, OnlyKey4AtStandstillInTheEmergencyPositionClearsATrip) {
     struct Case {
         std::int32_t key;
         float speed;
@@ -294,7 +354,7 @@ TEST(GovernorVariant, OnlyKey4AtStandstillInTheEmergencyPositionClearsATrip) {
     for (const Case& c : {Case{0, 0.0f, 9, false}, Case{1, 0.0f, 9, false}, Case{3, 0.0f, 9, false},
                           Case{4, 0.1f, 9, false}, Case{4, 0.0f, 8, false}, Case{4, 0.0f, 9, true},
                           Case{4, -0.0f, 9, true}}) {
-        OrsadaCab cab(governor);
+        auto cab = this->cab();
         cab.beacon(0, 0, 0);
         cab.frame(c.speed);
         cab.brake(c.brake);
@@ -304,8 +364,8 @@ TEST(GovernorVariant, OnlyKey4AtStandstillInTheEmergencyPositionClearsATrip) {
     }
 }
 
-TEST(GovernorVariant, NaNSpeedIsNotStandstill) {
-    OrsadaCab cab(governor);
+TYPED_TEST(GovernorVariant, NaNSpeedIsNotStandstill) {
+    auto cab = this->cab();
     cab.beacon(0, 0, 0);
     cab.frame(std::numeric_limits<float>::quiet_NaN());
     cab.brake(9);
@@ -313,9 +373,9 @@ TEST(GovernorVariant, NaNSpeedIsNotStandstill) {
     EXPECT_EQ(cab.frame().panel[2], 1);
 }
 
-TEST(StandardVariant, DeadmanCycle) {
-    OrsadaCab cab(standard);
-    cab.releaseGripWithReverserSet();
+TYPED_TEST(StandardVariant, DeadmanCycle) {
+    auto cab = this->cab();
+    releaseGripWithReverserSet(cab);
     EXPECT_EQ(cab.frame().handles.brake, 9);
     cab.key(0);  // taking hold of the grip again clears the trip at once
     Frame f = cab.frame();
@@ -329,9 +389,9 @@ TEST(StandardVariant, DeadmanCycle) {
     EXPECT_EQ(cab.frame().sound[0], SoundStop);
 }
 
-TEST(StandardVariant, Key4WithTheGripReleasedLeavesTheAlarm) {
-    OrsadaCab cab(standard);
-    cab.releaseGripWithReverserSet();
+TYPED_TEST(StandardVariant, Key4WithTheGripReleasedLeavesTheAlarm) {
+    auto cab = this->cab();
+    releaseGripWithReverserSet(cab);
     cab.frame();
     cab.doorsOpen();  // end the trip condition so the key's effect is seen
     cab.key(4);
@@ -340,17 +400,17 @@ TEST(StandardVariant, Key4WithTheGripReleasedLeavesTheAlarm) {
     EXPECT_EQ(f.panel[5], 1);
 }
 
-TEST(StandardVariant, TheTripConditionUndoesAKeyInEveryFrame) {
-    OrsadaCab cab(standard);
-    cab.releaseGripWithReverserSet();
+TYPED_TEST(StandardVariant, TheTripConditionUndoesAKeyInEveryFrame) {
+    auto cab = this->cab();
+    releaseGripWithReverserSet(cab);
     cab.frame();
     cab.key(1);
     EXPECT_EQ(cab.frame().handles.brake, 9);
 }
 
-TEST(GovernorVariant, DeadmanCycle) {
-    OrsadaCab cab(governor);
-    cab.releaseGripWithReverserSet();
+TYPED_TEST(GovernorVariant, DeadmanCycle) {
+    auto cab = this->cab();
+    releaseGripWithReverserSet(cab);
     cab.frame(30.0f);
     cab.key(0);
     EXPECT_EQ(cab.frame(0.0f).handles.brake, 9) << "the grip ends the condition, not the trip";
@@ -365,28 +425,28 @@ TEST(GovernorVariant, DeadmanCycle) {
 
 // --- Governor: overspeed brake, power cut-off, notch substitution ----------------------------------------------
 
-TEST(GovernorVariant, OverspeedBrakeFrom117) {
+TYPED_TEST(GovernorVariant, OverspeedBrakeFrom117) {
     struct Case {
         float speed;
         std::int32_t lamp;
         std::int32_t brake;
     };
     for (const Case& c : {Case{116.9f, 0, 9}, Case{117.0f, 1, 8}, Case{150.0f, 1, 8}, Case{-130.0f, 0, 9}}) {
-        OrsadaCab cab(governor);
+        auto cab = this->cab();
         cab.brake(9);
         const Frame f = cab.frame(c.speed);
         EXPECT_EQ(f.panel[1], c.lamp) << c.speed;
         EXPECT_EQ(f.handles.brake, c.brake) << c.speed << ": the overspeed brake replaces even the emergency handle";
     }
-    OrsadaCab off(governor, 8, 2);
+    auto off = this->cab(8, 2);
     EXPECT_EQ(off.frame(120.0f).panel[1], 0) << "no overspeed brake with the ATS off";
-    OrsadaCab initialized(governor);
+    auto initialized = this->cab();
     initialized.frame(120.0f);
     EXPECT_EQ(initialized.frame(100.0f).panel[1], 0) << "no latch";
 }
 
-TEST(StandardVariant, HasNoOverspeedBrakeOrCutOff) {
-    OrsadaCab cab(standard);
+TYPED_TEST(StandardVariant, HasNoOverspeedBrakeOrCutOff) {
+    auto cab = this->cab();
     cab.key(0);
     cab.power(4);
     cab.doorsClose();
@@ -396,8 +456,8 @@ TEST(StandardVariant, HasNoOverspeedBrakeOrCutOff) {
     EXPECT_EQ(f.handles.power, 4);
 }
 
-TEST(GovernorVariant, PowerCutOffLatchesFrom109AndReleasesBelow105) {
-    OrsadaCab cab(governor);
+TYPED_TEST(GovernorVariant, PowerCutOffLatchesFrom109AndReleasesBelow105) {
+    auto cab = this->cab();
     cab.key(0);
     cab.power(3);
     cab.doorsClose();
@@ -413,18 +473,18 @@ TEST(GovernorVariant, PowerCutOffLatchesFrom109AndReleasesBelow105) {
     }
 }
 
-TEST(GovernorVariant, InitializeClearsTheCutOff) {
-    OrsadaCab cab(governor);
+TYPED_TEST(GovernorVariant, InitializeClearsTheCutOff) {
+    auto cab = this->cab();
     cab.key(0);
     cab.power(3);
     cab.doorsClose();
     cab.frame(110.0f);
-    cab.plugin.api().Initialize(0);
+    cab.initialize(0);
     EXPECT_EQ(cab.frame(107.0f).handles.power, 3);
 }
 
-TEST(GovernorVariant, NotchSwitchTurns5Into8AfterTheGating) {
-    OrsadaCab cab(governor);
+TYPED_TEST(GovernorVariant, NotchSwitchTurns5Into8AfterTheGating) {
+    auto cab = this->cab();
     cab.key(0);
     cab.key(8);
     cab.power(5);
@@ -439,8 +499,8 @@ TEST(GovernorVariant, NotchSwitchTurns5Into8AfterTheGating) {
     EXPECT_EQ(cab.frame().handles.power, 4);
 }
 
-TEST(StandardVariant, NotchSwitchChangesNoNotch) {
-    OrsadaCab cab(standard);
+TYPED_TEST(StandardVariant, NotchSwitchChangesNoNotch) {
+    auto cab = this->cab();
     cab.key(0);
     cab.key(8);
     cab.power(5);

@@ -1,10 +1,11 @@
-// Beacon processing: dispatch, timed speed checks, speed codes and the station data.
+// Ats beacons: dispatch, timed speed checks, speed codes and the station data. Each test runs on a fresh core
+// object and on a fresh copy of the built library, unless it compares whole core states.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "tests/vantel/core_cab.hpp"
+#include "tests/vantel/ats_cab.hpp"
 #include "vantel/beacons.hpp"
 
 namespace vantel::test {
@@ -13,29 +14,36 @@ namespace {
 constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
 
-// A cab in the middle of a run: a frame has stored time, location and speed.
-class BeaconCab : public ::testing::Test {
+// A cab in the middle of a run: a frame has stored 10000 ms, 500.0 m and 40 km/h.
+template <class Target>
+class Beacons : public testing::Test {
 protected:
-    void SetUp() override {
-        cab.start();
-        cab.frame(40.0f, 10000, 500.0);
+    Beacons() { cab.frame(40.0f, 10000, 500.0); }
+    Cab<Target> cab = startedCab<Target>();
+
+    // A timed check is idle: the next pair of type-0 beacons sets a limit (18 km/h: 10 m in 0.5 s).
+    void expectIdleTimedCheck(std::int32_t time, double location) {
+        cab.frame(0.0f, time, location);
+        cab.beacon(0, 0, 2000);
+        cab.frame(0.0f, time + 500, location + 10.0);
+        cab.beacon(0, 0, 0);
+        expectLimit(cab, 18, time + 600, location + 10.0);
     }
-    CoreCab cab;
 };
+TYPED_TEST_SUITE(Beacons, atstest::Targets<Ats>, atstest::TargetName);
 
 // --- Dispatch ----------------------------------------------------------------------------------------------------
 
 class IgnoredType : public ::testing::TestWithParam<std::int32_t> {};
 
 TEST_P(IgnoredType, ChangesNothing) {
-    CoreCab cab;
-    cab.start();
+    auto cab = startedCab<CoreOnly>();
     cab.frame(40.0f, 10000, 500.0);
-    const AtsState before = cab.core;
+    const AtsState before = cab.target.core();
     for (const std::int32_t signal : {0, 1, 4}) {
         for (const std::int32_t value : {0, 5, 120305}) {
             cab.beacon(GetParam(), signal, value);
-            EXPECT_EQ(static_cast<const AtsState&>(cab.core), before) << signal << " " << value;
+            EXPECT_EQ(static_cast<const AtsState&>(cab.target.core()), before) << signal << " " << value;
         }
     }
 }
@@ -43,105 +51,117 @@ TEST_P(IgnoredType, ChangesNothing) {
 // Types outside 0 to 255 are ignored, also those whose low-order byte would name an acting type.
 INSTANTIATE_TEST_SUITE_P(Types, IgnoredType,
                          ::testing::Values(8, 9, 255, -1, 256, 257, 263, -256, -255, int32Min, int32Max));
+INSTANTIATE_TEST_SUITE_P(TypesFrom10To47, IgnoredType, ::testing::Range(10, 48));
 
 // --- Type 0: timed speed check -----------------------------------------------------------------------------------
 
-TEST_F(BeaconCab, TimedCheckTooEarlySetsTheLimit) {
+TYPED_TEST(Beacons, TimedCheckTooEarlySetsTheLimit) {
+    auto& cab = this->cab;
     cab.beacon(0, 0, 2000);  // after the frame at 10000 ms, 500.0 m
     cab.frame(95.0f, 11500, 550.0);
     cab.beacon(0, 0, 0);
-    EXPECT_EQ(cab.core.speedLimit, 90);
-    EXPECT_EQ(cab.core.timingDeadline, 0);
-    EXPECT_EQ(cab.frame(95.0f, 11600, 555.0).brake, serviceBrake);
+    EXPECT_EQ(cab.frame(95.0f, 11600, 555.0).handles.brake, serviceBrake);
+    expectLimit(cab, 90, 11700, 560.0);
+    this->expectIdleTimedCheck(20000, 1000.0);
 }
 
-TEST_F(BeaconCab, TimedCheckAtTheDeadlinePasses) {
+TYPED_TEST(Beacons, TimedCheckAtTheDeadlinePasses) {
+    auto& cab = this->cab;
     cab.beacon(0, 0, 2000);
     cab.frame(95.0f, 12000, 550.0);
     cab.beacon(0, 0, 0);
-    EXPECT_EQ(cab.core.speedLimit, 117);
-    EXPECT_EQ(cab.core.timingDeadline, 0) << "idle again";
+    expectLimit(cab, 117, 12100, 560.0);
+    this->expectIdleTimedCheck(20000, 1000.0);
 }
 
-TEST_F(BeaconCab, TimedCheckBelow26BrakesWithTheEmergencyBrake) {
+TYPED_TEST(Beacons, TimedCheckBelow26BrakesWithTheEmergencyBrake) {
+    auto& cab = this->cab;
     cab.beacon(0, 0, 2000);
     cab.frame(20.0f, 11000, 510.0);
     cab.beacon(0, 0, 2000);
-    EXPECT_EQ(cab.core.speedLimit, 18);
-    EXPECT_EQ(cab.frame(17.9f, 11100, 511.0).brake, 0);
-    EXPECT_EQ(cab.frame(18.0f, 11200, 512.0).brake, emergencyBrake);
+    EXPECT_EQ(cab.frame(17.9f, 11100, 511.0).handles.brake, 0);
+    EXPECT_EQ(cab.frame(18.0f, 11200, 512.0).handles.brake, emergencyBrake);
 }
 
-TEST_F(BeaconCab, TimedCheckLimit111TakesPartInTheHysteresis) {
+TYPED_TEST(Beacons, TimedCheckLimit111TakesPartInTheHysteresis) {
+    auto& cab = this->cab;
     cab.beacon(0, 0, 2000);
     cab.frame(112.0f, 11000, 500.0 + 111.0 / 1.8);
     cab.beacon(0, 0, 0);
-    EXPECT_EQ(cab.core.speedLimit, 111);
-    EXPECT_EQ(cab.frame(112.0f, 11100).brake, serviceBrake);
-    EXPECT_EQ(cab.frame(110.0f, 11200).brake, 0);
-    EXPECT_EQ(cab.core.speedLimit, 117);
+    EXPECT_EQ(cab.frame(112.0f, 11100).handles.brake, serviceBrake);
+    EXPECT_EQ(cab.frame(110.0f, 11200).handles.brake, 0);
+    EXPECT_EQ(cab.frame(114.0f, 11300).handles.brake, 0) << "117 after the hysteresis";
 }
 
-TEST_F(BeaconCab, OnlyStopAspectBeaconsFormPairs) {
+TYPED_TEST(Beacons, OnlyStopAspectBeaconsFormPairs) {
+    auto& cab = this->cab;
     cab.beacon(0, 0, 2000);
     cab.frame(95.0f, 10500, 520.0);
     cab.beacon(0, 1, 0);  // ignored
-    EXPECT_EQ(cab.core.timingDeadline, 12000);
     cab.frame(95.0f, 11000, 540.0);
     cab.beacon(0, 2, 0);  // ignored: still pending
-    EXPECT_EQ(cab.core.timingDeadline, 12000);
     cab.frame(95.0f, 11500, 550.0);
-    cab.beacon(0, 0, 0);  // the second beacon of the pair
-    EXPECT_EQ(cab.core.speedLimit, 90);
+    cab.beacon(0, 0, 0);  // the second beacon of the pair, before the deadline at 12000 ms
+    expectLimit(cab, 90, 11600, 555.0);
 }
 
-TEST_F(BeaconCab, PendingCheckHasNoTimeOut) {
+TYPED_TEST(Beacons, PendingCheckHasNoTimeOut) {
+    auto& cab = this->cab;
     cab.beacon(0, 0, 2000);
     cab.frame(30.0f, 600000, 9000.0);
     cab.beacon(0, 0, 2000);  // far later: the second beacon, not a new first one
-    EXPECT_EQ(cab.core.timingDeadline, 0);
-    EXPECT_EQ(cab.core.speedLimit, 117);
+    expectLimit(cab, 117, 600100, 9001.0);
+    this->expectIdleTimedCheck(700000, 10000.0);
 }
 
-TEST_F(BeaconCab, FirstBeaconWithoutTimeNeverTrips) {
+TYPED_TEST(Beacons, FirstBeaconWithoutTimeNeverTrips) {
+    auto& cab = this->cab;
+    std::int32_t time = 10000;
+    double location = 500.0;
     for (const std::int32_t value : {0, -1, -5000}) {
+        SCOPED_TRACE(testing::Message() << "value " << value);
         cab.beacon(0, 0, value);
-        cab.frame(95.0f, cab.core.currentTime, cab.core.currentLocation + 50.0);
+        location += 50.0;
+        cab.frame(95.0f, time, location);
         cab.beacon(0, 0, 0);
-        EXPECT_EQ(cab.core.speedLimit, 117) << value;
-        EXPECT_EQ(cab.core.timingDeadline, 0) << value;
+        EXPECT_EQ(cab.frame(95.0f, time, location).handles.brake, 0) << "limit 117";
     }
+    this->expectIdleTimedCheck(20000, 1000.0);
 }
 
-TEST_F(BeaconCab, DeadlineExactlyZeroLeavesTheCheckIdle) {
+TYPED_TEST(Beacons, DeadlineExactlyZeroLeavesTheCheckIdle) {
+    auto& cab = this->cab;
     cab.beacon(0, 0, -10000);  // 10000 + -10000 = 0
-    EXPECT_EQ(cab.core.timingDeadline, 0);
-    cab.beacon(0, 0, 2000);  // starts a check again
-    EXPECT_EQ(cab.core.timingDeadline, 12000);
+    cab.beacon(0, 0, 2000);    // starts a check: deadline 12000
+    cab.frame(95.0f, 11500, 550.0);
+    cab.beacon(0, 0, 0);
+    expectLimit(cab, 90, 11600, 555.0);
 }
 
-TEST_F(BeaconCab, DeadlineBeyondTheClockIsHeldAtItsEnd) {
+TYPED_TEST(Beacons, DeadlineBeyondTheClockIsHeldAtItsEnd) {
+    auto& cab = this->cab;
     cab.frame(95.0f, 2000000000, 500.0);
-    cab.beacon(0, 0, 2000000000);
-    EXPECT_EQ(cab.core.timingDeadline, int32Max) << "not wrapped into the past";
+    cab.beacon(0, 0, 2000000000);  // not wrapped into the past
     cab.frame(95.0f, 2100000000, 550.0);
     cab.beacon(0, 0, 0);
-    EXPECT_EQ(cab.core.speedLimit, 90);
+    EXPECT_EQ(cab.frame(89.9f, 2100000000, 550.0).handles.brake, 0);
+    EXPECT_EQ(cab.frame(90.0f, 2100000000, 550.0).handles.brake, serviceBrake) << "limit 90";
 
     cab.frame(95.0f, -2000000000, 550.0);
-    cab.beacon(0, 0, int32Min);
-    EXPECT_EQ(cab.core.timingDeadline, int32Min);
+    cab.beacon(0, 0, int32Min);  // held at INT32_MIN, not wrapped into the future
     cab.frame(95.0f, -1999999000, 560.0);
     cab.beacon(0, 0, 0);
-    EXPECT_EQ(cab.core.speedLimit, 90) << "a deadline far in the past never trips";
+    EXPECT_EQ(cab.frame(89.9f, -1999999000, 560.0).handles.brake, 0)
+        << "a deadline far in the past never trips: still 90, not 18";
 }
 
-TEST_F(BeaconCab, RestrictedRunningDoesNotAffectTimedChecks) {
-    cab.core.keyDown(key::restrictedRunning);
+TYPED_TEST(Beacons, RestrictedRunningDoesNotAffectTimedChecks) {
+    auto& cab = this->cab;
+    cab.key(4);
     cab.beacon(0, 0, 2000);
     cab.frame(30.0f, 11000, 520.0);
     cab.beacon(0, 0, 0);
-    EXPECT_EQ(cab.core.speedLimit, 36);
+    expectLimit(cab, 36, 11100, 521.0);
 }
 
 struct LimitCase {
@@ -168,13 +188,14 @@ INSTANTIATE_TEST_SUITE_P(Distances, TimedCheckLimit, ::testing::Values(
     LimitCase{1e300, int32Max}, LimitCase{infinity, int32Max}, LimitCase{-1e300, int32Min},
     LimitCase{-infinity, int32Min}, LimitCase{std::numeric_limits<double>::quiet_NaN(), 0}));
 
-TEST_F(BeaconCab, TimedCheckOverLocationsThatAreNoNumberHoldsTheTrain) {
+TYPED_TEST(Beacons, TimedCheckOverLocationsThatAreNoNumberHoldsTheTrain) {
+    auto& cab = this->cab;
     cab.frame(40.0f, 10000, infinity);
     cab.beacon(0, 0, 2000);
     cab.frame(40.0f, 10500, infinity);
     cab.beacon(0, 0, 0);
-    EXPECT_EQ(cab.core.speedLimit, 0);
-    EXPECT_EQ(cab.frame(0.0f, 10600).brake, emergencyBrake);
+    EXPECT_EQ(cab.frame(0.0f, 10600).handles.brake, emergencyBrake);
+    EXPECT_EQ(cab.frame(-1.0f, 10700).handles.brake, 0) << "limit 0";
 }
 
 // --- Type 1: speed code ------------------------------------------------------------------------------------------
@@ -186,100 +207,113 @@ struct SpeedCodeCase {
     std::array<std::int32_t, 6> lamps;  // panel slots 0 to 5 afterwards
 };
 
-class SpeedCode : public ::testing::TestWithParam<SpeedCodeCase> {};
+// Every case starts at limit 46 with lamps 0 and 4 lit: speed code 0, a new run (lamp 4, 117), a timed check to 46.
+const SpeedCodeCase speedCodeCases[] = {
+    {0, 0, 0, {1, 0, 0, 0, 0, 0}},
+    {0, 1, 26, {0, 1, 0, 0, 0, 0}},
+    {0, 2, 46, {0, 0, 1, 0, 0, 0}},
+    {0, 3, 76, {0, 0, 0, 1, 0, 0}},
+    {0, 4, 117, {0, 0, 0, 0, 1, 0}},
+    {0, 5, 46, {0, 0, 0, 0, 0, 0}},
+    {0, 7, 46, {0, 0, 0, 0, 0, 0}},
+    {0, -1, 46, {0, 0, 0, 0, 0, 0}},
+    {0, int32Min, 46, {0, 0, 0, 0, 0, 0}},
+    // A non-zero value acts only with the stop aspect: limit 0, lamp 0 dark, the other lamps as they were.
+    {5, 0, 0, {0, 0, 0, 0, 1, 0}},
+    {-1, 0, 0, {0, 0, 0, 0, 1, 0}},
+    {5, 2, 46, {1, 0, 0, 0, 1, 0}},
+    {int32Max, 4, 46, {1, 0, 0, 0, 1, 0}},
+};
 
-// Every case starts at limit 46 with lamps 1, 2 and 5 lit.
-TEST_P(SpeedCode, SetsTheLimitAndLamps) {
-    const SpeedCodeCase& c = GetParam();
-    CoreCab cab;
-    cab.start();
-    cab.core.speedLimit = 46;
-    cab.core.panelState[panel::speedCodeLamp117] = 0;
-    for (const std::size_t lamp : {panel::speedCodeLamp26, panel::speedCodeLamp46, panel::restrictedRunningLamp}) {
-        cab.core.panelState[lamp] = 1;
+TYPED_TEST(Beacons, SpeedCodeSetsTheLimitAndLamps) {
+    for (const SpeedCodeCase& c : speedCodeCases) {
+        SCOPED_TRACE(testing::Message() << "value " << c.value << ", signal " << c.signal);
+        auto cab = startedCab<TypeParam>();
+        cab.beacon(1, 0, 0);
+        cab.initialize(0);
+        timedCheckTo(cab, 46, 1000, 500.0);
+        ASSERT_EQ(speedLamps(cab.frame(0.0f, 1600)), (std::array<std::int32_t, 6>{1, 0, 0, 0, 1, 0}));
+        cab.beacon(1, c.signal, c.value);
+        EXPECT_EQ(speedLamps(cab.frame(-1.0f, 1700)), c.lamps);
+        expectLimit(cab, c.limit, 1800);
     }
-    cab.beacon(1, c.signal, c.value);
-    EXPECT_EQ(cab.core.speedLimit, c.limit);
-    cab.frame(0.0f, 100);
-    EXPECT_EQ(cab.speedLamps(), c.lamps);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, SpeedCode, ::testing::Values(
-    SpeedCodeCase{0, 0, 0, {1, 0, 0, 0, 0, 0}},
-    SpeedCodeCase{0, 1, 26, {0, 1, 0, 0, 0, 0}},
-    SpeedCodeCase{0, 2, 46, {0, 0, 1, 0, 0, 0}},
-    SpeedCodeCase{0, 3, 76, {0, 0, 0, 1, 0, 0}},
-    SpeedCodeCase{0, 4, 117, {0, 0, 0, 0, 1, 0}},
-    SpeedCodeCase{0, 5, 46, {0, 0, 0, 0, 0, 0}},
-    SpeedCodeCase{0, 7, 46, {0, 0, 0, 0, 0, 0}},
-    SpeedCodeCase{0, -1, 46, {0, 0, 0, 0, 0, 0}},
-    SpeedCodeCase{0, int32Min, 46, {0, 0, 0, 0, 0, 0}},
-    // A non-zero value acts only with the stop aspect: limit 0, lamp 0 dark, the other lamps as they were.
-    SpeedCodeCase{5, 0, 0, {0, 1, 1, 0, 0, 1}},
-    SpeedCodeCase{-1, 0, 0, {0, 1, 1, 0, 0, 1}},
-    SpeedCodeCase{5, 2, 46, {0, 1, 1, 0, 0, 1}},
-    SpeedCodeCase{int32Max, 4, 46, {0, 1, 1, 0, 0, 1}}));
-
-TEST_F(BeaconCab, SpeedCodesIgnoredDuringRestrictedRunning) {
-    cab.core.keyDown(key::restrictedRunning);
-    const AtsState before = cab.core;
+TEST(SpeedCodeInRestrictedRunning, ChangesNothing) {
+    auto cab = startedCab<CoreOnly>();
+    cab.frame(40.0f, 10000, 500.0);
+    cab.key(4);
+    const AtsState before = cab.target.core();
     for (const std::int32_t signal : {0, 1, 4, 7}) {
         for (const std::int32_t value : {0, 5}) cab.beacon(1, signal, value);
     }
-    EXPECT_EQ(static_cast<const AtsState&>(cab.core), before);
+    EXPECT_EQ(static_cast<const AtsState&>(cab.target.core()), before);
 }
 
-TEST_F(BeaconCab, SpeedCode117EndsHysteresisBraking) {
+TYPED_TEST(Beacons, SpeedCode117EndsHysteresisBraking) {
+    auto& cab = this->cab;
     cab.frame(117.0f, 10100);
-    cab.frame(114.0f, 10200);
-    EXPECT_EQ(cab.handles.brake, serviceBrake);
+    EXPECT_EQ(cab.frame(114.0f, 10200).handles.brake, serviceBrake);
     cab.beacon(1, 4, 0);
-    EXPECT_EQ(cab.core.speedLimit, 117);
-    EXPECT_EQ(cab.frame(114.0f, 10300).brake, 0);
+    EXPECT_EQ(cab.frame(114.0f, 10300).handles.brake, 0);
 }
 
 // --- Types 2 to 6: station data ----------------------------------------------------------------------------------
 
-TEST_F(BeaconCab, NextStopLocationIsTheValueInMetres) {
+// The stop location of a type-2 beacon, seen through the pattern armed 100 m before it (46.9 km/h there).
+TYPED_TEST(Beacons, NextStopLocationIsTheValueInMetresFromTheNextDoorOpening) {
     for (const std::int32_t value : {1250, -40, int32Max, int32Min}) {
+        SCOPED_TRACE(testing::Message() << "value " << value);
+        auto cab = startedCab<TypeParam>();
+        const double before = static_cast<double>(value) - 100.0;
         cab.beacon(2, 0, value);
-        EXPECT_EQ(cab.core.nextStopLocation, static_cast<double>(value));
+        cab.frame(80.0f, 1000, before);
+        cab.beacon(7, 0, 0);
+        EXPECT_EQ(cab.frame(47.0f, 1050, before).panel[patternLamp], 0) << "taken over only at a door opening";
+        cab.doorsOpen();
+        cab.doorsClose();
+        cab.frame(80.0f, 2000, before);
+        cab.beacon(7, 0, 0);
+        EXPECT_EQ(cab.frame(47.0f, 2050, before).panel[patternLamp], 1);
+        EXPECT_EQ(cab.frame(46.8f, 2100, before).panel[patternLamp], 0);
     }
-    EXPECT_EQ(cab.core.stopLocation, 0.0) << "taken over only at the next door opening";
 }
 
-struct StationCodesCase {
-    std::int32_t value;
-    std::int32_t high, mid, low;
-    bool equal;
-};
-
-class StationCodes : public ::testing::TestWithParam<StationCodesCase> {};
-
-TEST_P(StationCodes, SixDigitsInThreeGroups) {
-    const StationCodesCase& c = GetParam();
-    CoreCab cab;
-    cab.start();
-    cab.beacon(3, 0, c.value);
-    EXPECT_EQ(cab.core.stationCodeHigh, c.high);
-    EXPECT_EQ(cab.core.stationCodeMid, c.mid);
-    EXPECT_EQ(cab.core.stationCodeLow, c.low);
-    EXPECT_EQ(cab.core.equalGroupsSeen, c.equal);
+// The three groups HHMMLL, seen on the station display at the next door opening with an odd number: high code
+// left, middle code in the middle, the low code right (35 when it equals the middle one); slot 19 lit when all
+// three groups were equal.
+TYPED_TEST(Beacons, StationCodesAreSixDigitsInThreeGroups) {
+    const struct { std::int32_t value; std::array<std::int32_t, 3> shown; std::int32_t indicator; } cases[] = {
+        {120305, {12, 3, 5}, 0},   {70707, {7, 7, 35}, 1},       {0, {0, 0, 35}, 1},
+        {-120305, {-12, -3, -5}, 0}, {-70707, {-7, -7, 35}, 1},  {1279999, {127, 99, 35}, 0},
+        // Two equal groups are not three.
+        {70708, {7, 7, 8}, 0},
+        // Beyond the signed 8-bit high group: held at full width.
+        {2560000, {256, 0, 35}, 0}, {int32Min, {-214748, -36, -48}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "value " << c.value);
+        auto cab = startedCab<TypeParam>();
+        cab.beacon(3, 0, c.value);
+        cab.beacon(6, 0, 1);
+        cab.doorsOpen();
+        const Frame f = cab.frame(0.0f);
+        EXPECT_EQ((std::array<std::int32_t, 3>{f.panel[stationLeft], f.panel[stationMiddle], f.panel[stationRight]}),
+                  c.shown);
+        EXPECT_EQ(f.panel[stationIndicator], c.indicator);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, StationCodes, ::testing::Values(
-    StationCodesCase{120305, 12, 3, 5, false}, StationCodesCase{70707, 7, 7, 7, true},
-    StationCodesCase{0, 0, 0, 0, true}, StationCodesCase{-120305, -12, -3, -5, false},
-    StationCodesCase{-70707, -7, -7, -7, true}, StationCodesCase{1279999, 127, 99, 99, false},
-    // Beyond the signed 8-bit high group: held at full width.
-    StationCodesCase{2560000, 256, 0, 0, false}, StationCodesCase{int32Min, -214748, -36, -48, false}));
-
-TEST_F(BeaconCab, EqualGroupsStaySeenUntilInitialize) {
+TYPED_TEST(Beacons, EqualGroupsStaySeenUntilInitialize) {
+    auto& cab = this->cab;
     cab.beacon(3, 0, 70707);
     cab.beacon(3, 0, 120305);
-    EXPECT_TRUE(cab.core.equalGroupsSeen);
-    cab.core.initialize(0);
-    EXPECT_FALSE(cab.core.equalGroupsSeen);
+    cab.doorsOpen();
+    EXPECT_EQ(cab.frame(0.0f).panel[stationIndicator], 1);
+    cab.initialize(0);
+    cab.doorsClose();
+    cab.doorsOpen();
+    EXPECT_EQ(cab.frame(0.0f).panel[stationIndicator], 0);
 }
 
 struct TwoDigitCase {
@@ -287,55 +321,52 @@ struct TwoDigitCase {
     std::int32_t tens, units;
 };
 
-class TwoDigits : public ::testing::TestWithParam<TwoDigitCase> {};
-
-TEST_P(TwoDigits, ShownAtOnce) {
-    const TwoDigitCase& c = GetParam();
-    CoreCab cab;
-    cab.start();
-    cab.beacon(4, 0, c.value);
-    cab.frame(0.0f);
-    EXPECT_EQ(cab.panel[panel::twoDigitTens], c.tens);
-    EXPECT_EQ(cab.panel[panel::twoDigitUnits], c.units);
+TYPED_TEST(Beacons, TwoDigitValueShownAtOnce) {
+    const TwoDigitCase cases[] = {
+        {0, 11, 11}, {7, 10, 7}, {10, 1, 0}, {42, 4, 2}, {105, 10, 5}, {127, 12, 7}, {-42, 10, -2}, {-128, 10, -8},
+        // Beyond the signed 8-bit range: held at full width.
+        {1000, 100, 0}, {256, 25, 6}, {int32Min, 10, -8},
+    };
+    for (const TwoDigitCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "value " << c.value);
+        auto cab = startedCab<TypeParam>();
+        cab.beacon(4, 0, c.value);
+        const Frame f = cab.frame(0.0f);
+        EXPECT_EQ(f.panel[twoDigitTens], c.tens);
+        EXPECT_EQ(f.panel[twoDigitUnits], c.units);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, TwoDigits, ::testing::Values(
-    TwoDigitCase{0, 11, 11}, TwoDigitCase{7, 10, 7}, TwoDigitCase{42, 4, 2}, TwoDigitCase{105, 10, 5},
-    TwoDigitCase{127, 12, 7}, TwoDigitCase{-42, 10, -2}, TwoDigitCase{-128, 10, -8},
-    // Beyond the signed 8-bit range: held at full width.
-    TwoDigitCase{1000, 100, 0}, TwoDigitCase{256, 25, 6}, TwoDigitCase{int32Min, 10, -8}));
-
-TEST_F(BeaconCab, TwoDigitValueIsClearedByInitialize) {
+TYPED_TEST(Beacons, TwoDigitValueIsClearedByInitialize) {
+    auto& cab = this->cab;
     cab.beacon(4, 0, 42);
-    cab.core.initialize(0);
-    cab.frame(0.0f);
-    EXPECT_EQ(cab.panel[panel::twoDigitTens], 11);
-    EXPECT_EQ(cab.panel[panel::twoDigitUnits], 11);
+    cab.initialize(0);
+    const Frame f = cab.frame(0.0f);
+    EXPECT_EQ(f.panel[twoDigitTens], 11);
+    EXPECT_EQ(f.panel[twoDigitUnits], 11);
 }
 
-struct FourDigitCase {
-    std::int32_t value;
-    std::array<std::int32_t, 4> digits;  // panel slots 14 to 17
-    bool odd;
-};
-
-class FourDigits : public ::testing::TestWithParam<FourDigitCase> {};
-
-TEST_P(FourDigits, ShownDigitByDigit) {
-    const FourDigitCase& c = GetParam();
-    CoreCab cab;
-    cab.start();
-    cab.beacon(6, 0, c.value);
-    cab.frame(0.0f);
-    EXPECT_EQ((std::array<std::int32_t, 4>{cab.panel[14], cab.panel[15], cab.panel[16], cab.panel[17]}), c.digits);
-    EXPECT_EQ(cab.core.numberOdd, c.odd);
+// Slots 14 to 17, one digit each; whether the number is odd is seen at the next door opening (station codes 12 3 5:
+// odd puts 12 left, even puts 5 left).
+TYPED_TEST(Beacons, FourDigitNumberShownDigitByDigit) {
+    const struct { std::int32_t value; std::array<std::int32_t, 4> digits; bool odd; } cases[] = {
+        {1234, {1, 2, 3, 4}, false},   {57, {0, 0, 5, 7}, true},
+        {12345, {12, 3, 4, 5}, true},  {-3, {0, 0, 0, -3}, true},
+        {-1234, {-1, -2, -3, -4}, false}, {0, {0, 0, 0, 0}, false},
+        {int32Max, {2147483, 6, 4, 7}, true}, {int32Min, {-2147483, -6, -4, -8}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "value " << c.value);
+        auto cab = startedCab<TypeParam>();
+        cab.beacon(3, 0, 120305);
+        cab.beacon(6, 0, c.value);
+        Frame f = cab.frame(0.0f);
+        EXPECT_EQ((std::array<std::int32_t, 4>{f.panel[14], f.panel[15], f.panel[16], f.panel[17]}), c.digits);
+        cab.doorsOpen();
+        f = cab.frame(0.0f);
+        EXPECT_EQ(f.panel[stationLeft], c.odd ? 12 : 5);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Values, FourDigits, ::testing::Values(
-    FourDigitCase{1234, {1, 2, 3, 4}, false}, FourDigitCase{57, {0, 0, 5, 7}, true},
-    FourDigitCase{12345, {12, 3, 4, 5}, true}, FourDigitCase{-3, {0, 0, 0, -3}, true},
-    FourDigitCase{-1234, {-1, -2, -3, -4}, false}, FourDigitCase{0, {0, 0, 0, 0}, false},
-    FourDigitCase{int32Max, {2147483, 6, 4, 7}, true}, FourDigitCase{int32Min, {-2147483, -6, -4, -8}, false}));
 
 }  // namespace
 }  // namespace vantel::test

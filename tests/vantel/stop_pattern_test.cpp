@@ -1,16 +1,31 @@
-// The station-stop pattern: arming, the pattern speed and its warning, the approach counter, the door events.
+// The Ats station-stop pattern: arming, the pattern speed and its warning, the approach counter, the door events.
+// Each test runs on a fresh core object and on a fresh copy of the built library, unless it needs a state that no
+// sequence of calls reaches in a test's time.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "tests/vantel/core_cab.hpp"
+#include "tests/vantel/ats_cab.hpp"
 #include "vantel/stop_pattern.hpp"
 
 namespace vantel::test {
 namespace {
 
 constexpr float infinity = std::numeric_limits<float>::infinity();
+constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
+
+template <class Target>
+class StopPattern : public testing::Test {};
+TYPED_TEST_SUITE(StopPattern, atstest::Targets<Ats>, atstest::TargetName);
+
+// The stop location of the next approach: a type-2 beacon, then the previous stop's doors open and close.
+template <class Target>
+void takeOverStopLocation(Cab<Target>& cab, std::int32_t location) {
+    cab.beacon(2, 0, location);
+    cab.doorsOpen();
+    cab.doorsClose();
+}
 
 // --- Pattern speed -----------------------------------------------------------------------------------------------
 
@@ -43,64 +58,58 @@ INSTANTIATE_TEST_SUITE_P(Distances, PatternSpeed, ::testing::Values(
     PatternCase{std::numeric_limits<double>::quiet_NaN(), true, 2.0f},
     PatternCase{std::numeric_limits<double>::quiet_NaN(), false, infinity}));
 
-TEST(PatternSpeed, ComparedAsSingleFloats) {
+TYPED_TEST(StopPattern, ComparedAsSingleFloats) {
     const double exact = std::sqrt(100.0 * 5.6) * std::sqrt(3.6) + 2.0;
     const float stored = stopPatternSpeed(100.0, true);
     EXPECT_EQ(stored, static_cast<float>(exact));
     // A speed equal to the stored float is not above the pattern, the next float up is.
-    CoreCab cab;
-    cab.start();
-    cab.core.stopLocation = 1100.0;
+    auto cab = startedCab<TypeParam>();
+    takeOverStopLocation(cab, 1100);
     cab.frame(stored, 0, 900.0);
     cab.beacon(7, 0, 0);
-    cab.frame(stored, 100, 1000.0);
-    EXPECT_EQ(cab.panel[panel::patternExceeded], 0);
-    cab.frame(std::nextafter(stored, infinity), 200, 1000.0);
-    EXPECT_EQ(cab.panel[panel::patternExceeded], 1);
+    EXPECT_EQ(cab.frame(stored, 100, 1000.0).panel[patternLamp], 0);
+    EXPECT_EQ(cab.frame(std::nextafter(stored, infinity), 200, 1000.0).panel[patternLamp], 1);
 }
 
 // --- The pattern on an approach ----------------------------------------------------------------------------------
 
 // Armed at 80 km/h at 1000 m, with the stop location at 1500 m taken over at the previous stop.
-class Approach : public ::testing::Test {
+template <class Target>
+class Approach : public testing::Test {
 protected:
-    void SetUp() override {
-        cab.start();
-        cab.beacon(2, 0, 1500);
+    Approach() {
         cab.beacon(3, 0, 120305);
-        cab.core.doorOpen();
-        cab.core.doorClose();
+        takeOverStopLocation(cab, 1500);
         cab.frame(80.0f, 100000, 1000.0);
         cab.beacon(7, 0, 0);
     }
-    CoreCab cab;
+    Cab<Target> cab = startedCab<Target>();
 };
+TYPED_TEST_SUITE(Approach, atstest::Targets<Ats>, atstest::TargetName);
 
-TEST_F(Approach, ArmingRingsTheChimeOnce) {
-    EXPECT_TRUE(cab.core.patternArmed);
-    EXPECT_EQ(cab.core.halfArmingSpeed, 40.0f);
-    cab.frame(80.0f, 100050, 1001.0);
-    EXPECT_EQ(cab.sound[sound::patternArmedChime], ats::SoundOnce);
-    cab.frame(80.0f, 100100, 1002.0);
-    EXPECT_EQ(cab.sound[sound::patternArmedChime], ats::SoundContinue);
+TYPED_TEST(Approach, ArmingRingsTheChimeOnce) {
+    auto& cab = this->cab;
+    EXPECT_EQ(cab.frame(80.0f, 100050, 1001.0).sound[armedChime], SoundOnce);
+    EXPECT_EQ(cab.frame(80.0f, 100100, 1002.0).sound[armedChime], SoundContinue);
 }
 
-TEST_F(Approach, SlowingBelowHalfTheArmingSpeedShowsTheStoppingField) {
-    cab.frame(40.0f, 100050, 1200.0);
-    EXPECT_EQ(cab.panel[panel::stationMainField], 3) << "stationCodeMid while approaching";
-    cab.frame(39.9f, 100100, 1210.0);
-    EXPECT_EQ(cab.panel[panel::stationMainField], display::mainFieldStopping);
-    EXPECT_EQ(cab.panel[panel::stationIndicator], 0) << "no equal groups seen";
+TYPED_TEST(Approach, SlowingBelowHalfTheArmingSpeedShowsTheStoppingField) {
+    auto& cab = this->cab;
+    EXPECT_EQ(cab.frame(40.0f, 100050, 1200.0).panel[mainField], 3) << "the middle station code while approaching";
+    const Frame f = cab.frame(39.9f, 100100, 1210.0);
+    EXPECT_EQ(f.panel[mainField], 38);
+    EXPECT_EQ(f.panel[stationIndicator], 0) << "no equal groups seen";
 }
 
-TEST_F(Approach, SlowingAfterEqualGroupsLightsIndicatorTwo) {
+TYPED_TEST(Approach, SlowingAfterEqualGroupsLightsIndicatorTwo) {
+    auto& cab = this->cab;
     cab.beacon(3, 0, 70707);
-    cab.frame(39.9f, 100100, 1210.0);
-    EXPECT_EQ(cab.panel[panel::stationIndicator], display::indicatorEqualSlowed);
+    EXPECT_EQ(cab.frame(39.9f, 100100, 1210.0).panel[stationIndicator], 2);
 }
 
-TEST_F(Approach, WarnsWhileFasterThanThePatternAndNeverBrakes) {
-    cab.core.setBrake(2);
+TYPED_TEST(Approach, WarnsWhileFasterThanThePatternAndNeverBrakes) {
+    auto& cab = this->cab;
+    cab.brake(2);
     const struct { float speed; double location; bool warning; } frames[] = {
         {80.0f, 1100.0, false},  // 400 m: 91.80
         {47.0f, 1400.0, true},   // 100 m: 46.90
@@ -110,89 +119,109 @@ TEST_F(Approach, WarnsWhileFasterThanThePatternAndNeverBrakes) {
         {2.0f, 1500.0, false},
     };
     std::int32_t time = 100000;
-    for (const auto& f : frames) {
-        cab.frame(f.speed, time += 50, f.location);
-        EXPECT_EQ(cab.panel[panel::patternExceeded], f.warning ? 1 : 0) << f.speed << " at " << f.location;
-        EXPECT_EQ(cab.sound[sound::patternWarning], f.warning ? ats::SoundLoop : ats::SoundStop);
-        EXPECT_EQ(cab.handles.brake, 2) << "the pattern warns only";
+    for (const auto& step : frames) {
+        const Frame f = cab.frame(step.speed, time += 50, step.location);
+        EXPECT_EQ(f.panel[patternLamp], step.warning ? 1 : 0) << step.speed << " at " << step.location;
+        EXPECT_EQ(f.sound[warningSound], step.warning ? SoundLoop : SoundStop);
+        EXPECT_EQ(f.handles.brake, 2) << "the pattern warns only";
     }
 }
 
-TEST_F(Approach, OverrunKeepsWarningWhileMovingOn) {
-    cab.frame(5.0f, 100050, 1505.0);
-    EXPECT_EQ(cab.panel[panel::patternExceeded], 1);
-    cab.frame(1.5f, 100100, 1506.0);
-    EXPECT_EQ(cab.panel[panel::patternExceeded], 0);
-    cab.frame(-3.0f, 100150, 1505.0);  // setting back to the stop location
-    EXPECT_EQ(cab.panel[panel::patternExceeded], 0);
+TYPED_TEST(Approach, OverrunKeepsWarningWhileMovingOn) {
+    auto& cab = this->cab;
+    EXPECT_EQ(cab.frame(5.0f, 100050, 1505.0).panel[patternLamp], 1);
+    EXPECT_EQ(cab.frame(1.5f, 100100, 1506.0).panel[patternLamp], 0);
+    EXPECT_EQ(cab.frame(-3.0f, 100150, 1505.0).panel[patternLamp], 0) << "setting back to the stop location";
 }
 
-TEST_F(Approach, DoorOpeningEndsThePattern) {
-    cab.frame(60.0f, 100050, 1400.0);
-    ASSERT_EQ(cab.sound[sound::patternWarning], ats::SoundLoop);
-    cab.core.doorOpen();
-    cab.frame(60.0f, 100100, 1400.0);
-    EXPECT_FALSE(cab.core.patternArmed);
-    EXPECT_EQ(cab.sound[sound::patternWarning], ats::SoundStop);
-    EXPECT_EQ(cab.sound[sound::patternArmedChime], ats::SoundStop) << "stopped in the middle of the chime";
-    EXPECT_EQ(cab.panel[panel::patternExceeded], 0);
-    EXPECT_EQ(cab.panel[panel::approachCounter], 0);
-    cab.frame(60.0f, 100400, 1400.0);
-    EXPECT_EQ(cab.panel[panel::patternExceeded], 0) << "disarmed frames do not check";
-    EXPECT_EQ(cab.panel[panel::approachCounter], 0) << "nor step the counter";
+TYPED_TEST(Approach, DoorOpeningEndsThePattern) {
+    auto& cab = this->cab;
+    ASSERT_EQ(cab.frame(60.0f, 100050, 1400.0).sound[warningSound], SoundLoop);
+    cab.doorsOpen();
+    Frame f = cab.frame(60.0f, 100100, 1400.0);
+    EXPECT_EQ(f.sound[warningSound], SoundStop);
+    EXPECT_EQ(f.sound[armedChime], SoundStop) << "stopped in the middle of the chime";
+    EXPECT_EQ(f.panel[patternLamp], 0);
+    EXPECT_EQ(f.panel[approachCounter], 0);
+    f = cab.frame(60.0f, 100400, 1400.0);
+    EXPECT_EQ(f.panel[patternLamp], 0) << "disarmed frames do not check";
+    EXPECT_EQ(f.panel[approachCounter], 0) << "nor step the counter";
 }
 
-TEST_F(Approach, InitializeDisarmsWithoutTouchingLampAndIndicator) {
+TYPED_TEST(Approach, InitializeDisarmsWithoutTouchingLampAndIndicator) {
+    auto& cab = this->cab;
     cab.beacon(3, 0, 70707);
-    cab.frame(30.0f, 100050, 1480.0);
-    ASSERT_EQ(cab.panel[panel::patternExceeded], 1);
-    ASSERT_EQ(cab.panel[panel::stationIndicator], 2);
-    cab.core.initialize(0);
-    cab.frame(30.0f, 100100, 1480.0);
-    EXPECT_FALSE(cab.core.patternArmed);
-    EXPECT_EQ(cab.panel[panel::patternExceeded], 1);
-    EXPECT_EQ(cab.panel[panel::stationIndicator], 2);
-    EXPECT_EQ(cab.panel[panel::stationMark], 1);
-    EXPECT_EQ(cab.panel[panel::stationMainField], 65);
-    EXPECT_EQ(cab.sound[sound::patternWarning], ats::SoundStop);
+    Frame f = cab.frame(30.0f, 100050, 1480.0);
+    ASSERT_EQ(f.panel[patternLamp], 1);
+    ASSERT_EQ(f.panel[stationIndicator], 2);
+    cab.initialize(0);
+    f = cab.frame(30.0f, 100100, 1480.0);
+    EXPECT_EQ(f.panel[patternLamp], 1);
+    EXPECT_EQ(f.panel[stationIndicator], 2);
+    EXPECT_EQ(f.panel[stationMark], 1);
+    EXPECT_EQ(f.panel[mainField], 65);
+    EXPECT_EQ(f.sound[warningSound], SoundStop) << "not armed: no check";
 }
 
-TEST(StalePattern, StopLocationBehindTheTrainAtArmingGivesNoWarning) {
-    CoreCab cab;
-    cab.start();  // stopLocation 0 since load: the first approach of the run
+TYPED_TEST(StopPattern, StopLocationBehindTheTrainAtArmingGivesNoWarning) {
+    auto cab = startedCab<TypeParam>();  // stop location 0 since load: the first approach of the run
     cab.frame(80.0f, 100000, 5000.0);
     cab.beacon(7, 0, 0);
-    EXPECT_FALSE(cab.core.stopLocationAhead);
     for (std::int32_t time = 100050; time < 101000; time += 50) {
-        cab.frame(80.0f, time, 5000.0 + (time - 100000) / 50);
-        EXPECT_EQ(cab.panel[panel::patternExceeded], 0);
-        EXPECT_EQ(cab.sound[sound::patternWarning], ats::SoundStop);
+        const Frame f = cab.frame(80.0f, time, 5000.0 + (time - 100000) / 50);
+        EXPECT_EQ(f.panel[patternLamp], 0);
+        EXPECT_EQ(f.sound[warningSound], SoundStop);
     }
 }
 
-TEST(StalePattern, SecondArmingTakesTheStopLocationAgain) {
-    CoreCab cab;
-    cab.start();
-    cab.core.stopLocation = 1000.0;
+// Armed exactly at the stop location: it counts as ahead, so moving on past it is an overrun (pattern 2 km/h).
+TYPED_TEST(StopPattern, StopLocationRightAtTheTrainAtArmingCountsAsAhead) {
+    auto cab = startedCab<TypeParam>();
+    takeOverStopLocation(cab, 1000);
+    cab.frame(5.0f, 0, 1000.0);
+    cab.beacon(7, 0, 0);
+    EXPECT_EQ(cab.frame(5.0f, 100, 1001.0).panel[patternLamp], 1) << "overrun";
+}
+
+TYPED_TEST(StopPattern, SecondArmingTakesTheStopLocationAgain) {
+    auto cab = startedCab<TypeParam>();
+    takeOverStopLocation(cab, 1000);
     cab.frame(80.0f, 0, 900.0);
     cab.beacon(7, 0, 0);
-    EXPECT_TRUE(cab.core.stopLocationAhead);
-    cab.frame(80.0f, 100, 1100.0);
-    EXPECT_EQ(cab.panel[panel::patternExceeded], 1) << "overrun";
+    EXPECT_EQ(cab.frame(80.0f, 100, 1100.0).panel[patternLamp], 1) << "overrun";
     cab.beacon(7, 0, 0);
-    cab.frame(80.0f, 200, 1110.0);
-    EXPECT_EQ(cab.panel[panel::patternExceeded], 0) << "re-armed behind its stop location";
+    EXPECT_EQ(cab.frame(80.0f, 200, 1110.0).panel[patternLamp], 0) << "re-armed behind its stop location";
 }
 
 // --- Approach counter --------------------------------------------------------------------------------------------
 
-TEST(ApproachCounter, StepsEvery125MsAfterTheBeacon) {
-    CoreCab cab;
-    cab.start();
-    cab.core.stopLocation = 5000.0;
+// Armed after the frame at `armed` ms: 0 at arming, then a step in the first frame more than 125 ms after the
+// previous timed one, up to 3; 4 in the first frame after that step and 5 in the next, where the counter stops.
+template <class Target>
+void expectApproachCount(Cab<Target>& cab, std::int32_t armed) {
+    const struct { std::int32_t after; std::int32_t shown; } frames[] = {
+        {0, 0},   {125, 0}, {126, 1}, {250, 1}, {251, 1}, {252, 2}, {377, 2},
+        {378, 3}, {503, 3}, {504, 4}, {505, 5}, {1000, 5}, {5000, 5},
+    };
+    for (const auto& f : frames) {
+        EXPECT_EQ(cab.frame(40.0f, armed + f.after, 100.0).panel[approachCounter], f.shown)
+            << "frame " << f.after << " ms after arming";
+    }
+}
+
+TYPED_TEST(StopPattern, CounterStepsExactlyAfterEach125Ms) {
+    auto cab = startedCab<TypeParam>();
+    takeOverStopLocation(cab, 5000);
+    cab.frame(40.0f, 1000, 100.0);
+    cab.beacon(7, 0, 0);
+    expectApproachCount(cab, 1000);
+}
+
+TYPED_TEST(StopPattern, CounterStepsEvery125MsInFramesOf50Ms) {
+    auto cab = startedCab<TypeParam>();
+    takeOverStopLocation(cab, 5000);
     for (std::int32_t time = 0; time <= 1000; time += 50) cab.frame(40.0f, time, 100.0);
     cab.beacon(7, 0, 0);
-    EXPECT_EQ(cab.core.panelState[panel::approachCounter], 0);
     const auto expected = [](std::int32_t time) {
         if (time < 1150) return 0;
         if (time < 1300) return 1;
@@ -202,43 +231,70 @@ TEST(ApproachCounter, StepsEvery125MsAfterTheBeacon) {
         return 5;
     };
     for (std::int32_t time = 1050; time <= 2500; time += 50) {
-        cab.frame(40.0f, time, 100.0);
-        EXPECT_EQ(cab.panel[panel::approachCounter], expected(time)) << "frame at " << time;
+        EXPECT_EQ(cab.frame(40.0f, time, 100.0).panel[approachCounter], expected(time)) << "frame at " << time;
     }
-    EXPECT_EQ(cab.core.approachStep, 6);
 }
 
-TEST(ApproachCounter, EveryTypeSevenBeaconStepsOnce) {
-    CoreCab cab;
-    cab.start();
-    cab.core.approachStep = 6;
-    cab.core.patternArmed = true;
-    cab.frame(40.0f, 1000);
+// Two station stops in one run: the door opening of the first starts the second's counter at 0 again.
+TYPED_TEST(StopPattern, EveryStopCountsFromZero) {
+    auto cab = startedCab<TypeParam>();
+    takeOverStopLocation(cab, 5000);
+    cab.frame(40.0f, 1000, 100.0);
     cab.beacon(7, 0, 0);
-    EXPECT_EQ(cab.core.approachStep, 7);
-    cab.frame(40.0f, 1050);
-    EXPECT_EQ(cab.panel[panel::approachCounter], 6);
-    EXPECT_EQ(cab.sound[sound::patternArmedChime], ats::SoundOnce);
-    cab.frame(40.0f, 5000);
-    EXPECT_EQ(cab.panel[panel::approachCounter], 6) << "frames do not step past 6";
+    expectApproachCount(cab, 1000);
+    takeOverStopLocation(cab, 9000);
+    cab.frame(40.0f, 20000, 100.0);
+    cab.beacon(7, 0, 0);
+    expectApproachCount(cab, 20000);
 }
 
+// Two runs in one loaded library: an approach of the second run counts from 0, whatever the first run's counter.
+TYPED_TEST(StopPattern, InitializeStartsTheCounterAtZero) {
+    auto cab = startedCab<TypeParam>();
+    takeOverStopLocation(cab, 5000);
+    cab.frame(40.0f, 1000, 100.0);
+    cab.beacon(7, 0, 0);
+    expectApproachCount(cab, 1000);
+    cab.initialize(0);
+    cab.frame(40.0f, 1000, 100.0);
+    cab.beacon(7, 0, 0);
+    expectApproachCount(cab, 1000);
+}
+
+// After the frames' five steps, each type-7 beacon steps once more and frames no longer do.
+TYPED_TEST(StopPattern, EveryTypeSevenBeaconStepsOnce) {
+    auto cab = startedCab<TypeParam>();
+    takeOverStopLocation(cab, 5000);
+    cab.frame(40.0f, 1000, 100.0);
+    cab.beacon(7, 0, 0);
+    expectApproachCount(cab, 1000);
+    cab.beacon(7, 0, 0);
+    Frame f = cab.frame(40.0f, 7000, 100.0);
+    EXPECT_EQ(f.panel[approachCounter], 6);
+    EXPECT_EQ(f.sound[armedChime], SoundOnce);
+    EXPECT_EQ(cab.frame(40.0f, 10000, 100.0).panel[approachCounter], 6) << "frames do not step past 6";
+    cab.beacon(7, 0, 0);
+    EXPECT_EQ(cab.frame(40.0f, 10100, 100.0).panel[approachCounter], 7);
+}
+
+// A state that only 2^31 type-7 beacons reach: the counter stops at the int32 bound.
 TEST(ApproachCounter, HeldAtTheEndOfItsRange) {
-    CoreCab cab;
-    cab.start();
-    cab.core.approachStep = std::numeric_limits<std::int32_t>::max();
+    auto cab = startedCab<CoreOnly>();
+    cab.target.core().approachStep = int32Max;
     cab.beacon(7, 0, 0);
-    EXPECT_EQ(cab.core.approachStep, std::numeric_limits<std::int32_t>::max());
-    cab.frame(40.0f, 100000);
-    EXPECT_EQ(cab.panel[panel::approachCounter], std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(cab.frame(40.0f, 100000).panel[approachCounter], int32Max);
+    cab.beacon(7, 0, 0);
+    EXPECT_EQ(cab.frame(40.0f, 100100).panel[approachCounter], int32Max) << "not wrapped";
 }
 
-TEST(ApproachCounter, DueTimeHeldAtTheClocksEnd) {
-    CoreCab cab;
-    cab.start();
-    cab.frame(40.0f, std::numeric_limits<std::int32_t>::max() - 10);
+// Armed 10 ms before the clock's end: the due time is held at the end, so no frame steps the counter.
+TYPED_TEST(StopPattern, DueTimeHeldAtTheClocksEnd) {
+    auto cab = startedCab<TypeParam>();
+    cab.frame(40.0f, int32Max - 10);
     cab.beacon(7, 0, 0);
-    EXPECT_EQ(cab.core.approachStepDue, std::numeric_limits<std::int32_t>::max());
+    for (const std::int32_t time : {int32Max - 5, int32Max}) {
+        EXPECT_EQ(cab.frame(40.0f, time).panel[approachCounter], 0) << "frame at " << time;
+    }
 }
 
 // --- Door events -------------------------------------------------------------------------------------------------
@@ -247,77 +303,83 @@ struct LayoutCase {
     std::int32_t codes;  // type-3 value
     bool odd;
     std::array<std::int32_t, 3> shown;  // panel slots 25, 26, 27
-    std::int32_t mark;                  // panel slot 28, starting from 7
+    std::int32_t mark;                  // panel slot 28, 1 from Initialize
 };
 
-class DoorLayout : public ::testing::TestWithParam<LayoutCase> {};
+const LayoutCase layoutCases[] = {
+    {120305, true, {12, 3, 5}, 1}, {120305, false, {5, 3, 12}, 1}, {120505, true, {12, 5, 35}, 2},
+    {120505, false, {35, 5, 12}, 0}, {0, true, {0, 0, 35}, 2}, {0, false, {35, 0, 0}, 0},
+    {2560000, true, {256, 0, 35}, 2},
+};
 
-TEST_P(DoorLayout, StationDisplayAtTheDoorOpening) {
-    const LayoutCase& c = GetParam();
-    CoreCab cab;
-    cab.start();
-    cab.beacon(3, 0, c.codes);
-    cab.beacon(6, 0, c.odd ? 1 : 2);
-    cab.core.panelState[panel::stationMark] = 7;
-    cab.core.doorOpen();
-    cab.frame(0.0f);
-    EXPECT_EQ((std::array<std::int32_t, 3>{cab.panel[25], cab.panel[26], cab.panel[27]}), c.shown);
-    EXPECT_EQ(cab.panel[panel::stationMark], c.mark);
-    EXPECT_EQ(cab.panel[panel::stationMainField], cab.core.stationCodeMid);
+TYPED_TEST(StopPattern, StationDisplayAtTheDoorOpening) {
+    for (const LayoutCase& c : layoutCases) {
+        SCOPED_TRACE(testing::Message() << c.codes << (c.odd ? " odd" : " even"));
+        auto cab = startedCab<TypeParam>();
+        cab.beacon(3, 0, c.codes);
+        cab.beacon(6, 0, c.odd ? 1 : 2);
+        cab.doorsOpen();
+        const Frame f = cab.frame(0.0f);
+        EXPECT_EQ((std::array<std::int32_t, 3>{f.panel[stationLeft], f.panel[stationMiddle], f.panel[stationRight]}),
+                  c.shown);
+        EXPECT_EQ(f.panel[stationMark], c.mark);
+        EXPECT_EQ(f.panel[mainField], c.shown[1]) << "the middle station code";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, DoorLayout, ::testing::Values(
-    LayoutCase{120305, true, {12, 3, 5}, 7}, LayoutCase{120305, false, {5, 3, 12}, 7},
-    LayoutCase{120505, true, {12, 5, 35}, 2}, LayoutCase{120505, false, {35, 5, 12}, 0},
-    LayoutCase{0, true, {0, 0, 35}, 2}, LayoutCase{0, false, {35, 0, 0}, 0},
-    LayoutCase{2560000, true, {256, 0, 35}, 2}));
-
-TEST(DoorOpening, WithoutStationCodesSinceLoad) {
-    CoreCab cab;
-    cab.start();
-    cab.core.doorOpen();
-    cab.frame(0.0f);
-    EXPECT_EQ((std::array<std::int32_t, 3>{cab.panel[25], cab.panel[26], cab.panel[27]}),
+TYPED_TEST(StopPattern, DoorOpeningWithoutStationCodesSinceLoad) {
+    auto cab = startedCab<TypeParam>();
+    cab.doorsOpen();
+    const Frame f = cab.frame(0.0f);
+    EXPECT_EQ((std::array<std::int32_t, 3>{f.panel[stationLeft], f.panel[stationMiddle], f.panel[stationRight]}),
               (std::array<std::int32_t, 3>{35, 0, 0}));
-    EXPECT_EQ(cab.panel[panel::stationMark], 0);
-    EXPECT_EQ(cab.panel[panel::stationIndicator], 0);
+    EXPECT_EQ(f.panel[stationMark], 0);
+    EXPECT_EQ(f.panel[stationIndicator], 0);
 }
 
-TEST(DoorOpening, ShowsTheDoorCodeAndTakesOverTheStopLocation) {
-    CoreCab cab;
-    cab.start();
+TYPED_TEST(StopPattern, DoorOpeningShowsTheDoorCodeAndTakesOverTheStopLocation) {
+    auto cab = startedCab<TypeParam>();
     cab.beacon(5, 0, 300);
     cab.beacon(2, 0, 2400);
     cab.beacon(3, 0, 70707);
-    cab.frame(0.0f);
-    EXPECT_EQ(cab.panel[panel::doorDisplay], 0) << "shown from the next door opening";
-    cab.core.doorOpen();
-    cab.frame(0.0f);
-    EXPECT_EQ(cab.panel[panel::doorDisplay], 300);
-    EXPECT_EQ(cab.core.stopLocation, 2400.0);
-    EXPECT_EQ(cab.panel[panel::stationIndicator], 1);
+    EXPECT_EQ(cab.frame(0.0f).panel[doorDisplay], 0) << "shown from the next door opening";
+    cab.doorsOpen();
+    const Frame f = cab.frame(0.0f);
+    EXPECT_EQ(f.panel[doorDisplay], 300);
+    EXPECT_EQ(f.panel[stationIndicator], 1);
+    // The stop location 2400 m: 100 m before it the pattern is 46.9 km/h.
+    cab.doorsClose();
+    cab.frame(80.0f, 1000, 2300.0);
+    cab.beacon(7, 0, 0);
+    EXPECT_EQ(cab.frame(47.0f, 1050, 2300.0).panel[patternLamp], 1);
+    EXPECT_EQ(cab.frame(46.8f, 1100, 2300.0).panel[patternLamp], 0);
 }
 
-class DoorClosing : public ::testing::TestWithParam<std::int32_t> {};
-
-TEST_P(DoorClosing, ChimesWhenTheHighCodeIsZero) {
-    const std::int32_t codes = GetParam();
-    CoreCab cab;
-    cab.start();
-    cab.core.initialize(0);  // silences the chime of the start's door closing
-    cab.beacon(3, 0, codes);
-    cab.core.doorOpen();
-    cab.frame(0.0f, 0);
-    cab.core.panelState[panel::alwaysDark] = 1;
-    cab.core.doorClose();
-    cab.frame(0.0f, 100);
-    const bool chime = cab.core.stationCodeHigh == 0;
-    EXPECT_EQ(cab.sound[sound::doorClosingChime], chime ? ats::SoundOnce : ats::SoundStop);
-    EXPECT_EQ(cab.panel[panel::stationMainField], display::mainFieldStopping);
-    EXPECT_EQ(cab.panel[panel::alwaysDark], 0);
+TYPED_TEST(StopPattern, DoorClosingChimesWhenTheHighCodeIsZero) {
+    for (const std::int32_t codes : {0, 305, 9999, 10000, 120305, -10000, 2560000}) {
+        SCOPED_TRACE(testing::Message() << "station codes " << codes);
+        auto cab = startedCab<TypeParam>();
+        cab.initialize(0);  // silences the chime of the start's door closing
+        cab.beacon(3, 0, codes);
+        cab.doorsOpen();
+        cab.frame(0.0f, 0);
+        cab.doorsClose();
+        const Frame f = cab.frame(0.0f, 100);
+        const bool chime = codes > -10000 && codes < 10000;  // station code high 0
+        EXPECT_EQ(f.sound[closingChime], chime ? SoundOnce : SoundStop);
+        EXPECT_EQ(f.panel[mainField], 38);
+        EXPECT_EQ(f.panel[alwaysDark], 0);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, DoorClosing, ::testing::Values(0, 305, 9999, 10000, 120305, -10000, 2560000));
+// A state no call reaches (slot 12 is only ever written 0): the door closing writes it dark.
+TEST(DoorClosing, WritesSlot12Dark) {
+    auto cab = startedCab<CoreOnly>();
+    cab.doorsOpen();
+    cab.target.core().panelState[alwaysDark] = 1;
+    cab.doorsClose();
+    EXPECT_EQ(cab.frame(0.0f).panel[alwaysDark], 0);
+}
 
 }  // namespace
 }  // namespace vantel::test
