@@ -32,6 +32,15 @@ std::int32_t intInRange(std::string_view text, std::string_view what, std::int32
     return v;
 }
 
+// A beacon, station or target: its line in the file and its required place on the line.
+template <class Item>
+Item placed(const InputLine& line, NamedWords& settings) {
+    Item item;
+    item.line = line.number;
+    item.at = anyFinite(settings.require("at"), "at");
+    return item;
+}
+
 // "0.016", "1/60"
 double parseStep(std::string_view text) {
     const std::size_t slash = text.find('/');
@@ -146,9 +155,7 @@ Drive parseDrive(const InputFile& file) {
                 f.finish();
             } else if (key == "beacon") {
                 NamedWords f = settings(line, "beacon");
-                LineBeacon b;
-                b.line = line.number;
-                b.at = anyFinite(f.require("at"), "at");
+                auto b = placed<LineBeacon>(line, f);
                 b.data.type = parseInt32(f.require("type"), "type");
                 b.data.signal = parseInt32(f.require("signal"), "signal");
                 b.data.value = parseInt32(f.require("value"), "value");
@@ -157,9 +164,7 @@ Drive parseDrive(const InputFile& file) {
                 drive.beacons.push_back(b);
             } else if (key == "station") {
                 NamedWords f = settings(line, "station");
-                LineStation s;
-                s.line = line.number;
-                s.at = anyFinite(f.require("at"), "at");
+                auto s = placed<LineStation>(line, f);
                 if (auto v = f.take("dwell")) s.dwell = parseFinite(*v, "dwell", 0.0);
                 if (auto v = f.take("window")) s.window = positive(*v, "window");
                 if (auto v = f.take("name")) s.name = std::string(*v);
@@ -167,9 +172,7 @@ Drive parseDrive(const InputFile& file) {
                 drive.stations.push_back(s);
             } else if (key == "target") {
                 NamedWords f = settings(line, "target");
-                SpeedTarget t;
-                t.line = line.number;
-                t.at = anyFinite(f.require("at"), "at");
+                auto t = placed<SpeedTarget>(line, f);
                 t.speed = parseFinite(f.require("speed"), "speed", 0.0);
                 if (t.speed > 1000.0) throw ParseFailure("target: speed must be at most 1000 km/h");
                 f.finish();

@@ -61,6 +61,13 @@ const std::string spec = "SetVehicleSpec brakeNotches=8\nInitialize 0\n";
 const std::string script = spec + "Elapse speed=0\nexpect brake=0\n";
 const std::string drive = "line length=500\ntarget at=0 speed=40\nexpect end=line\n";
 
+// A row that gives `file`, holding `content`, as the plug-in of a valid script.
+Row pluginRow(const char* name, unsigned hosts, const std::string& file, const std::string& content,
+              const std::string& message) {
+    return {name, hosts, {{"s.script", script}, {file, content}}, {"run", file, "s.script", "--any-plugin"}, 2,
+            message};
+}
+
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
         // Script grammar.
@@ -107,29 +114,22 @@ const std::vector<Row>& rows() {
         // Plug-ins that cannot be used.
         {"PluginMissing", All, {{"s.script", script}}, {"run", "nothing{suffix}", "s.script", "--any-plugin"}, 2,
          "nothing{suffix}: cannot load..."},
-        {"PluginIsAFolder", All, {{"s.script", script}, {"lib{suffix}", folder}},
-         {"run", "lib{suffix}", "s.script", "--any-plugin"}, 2, "lib{suffix}: is a folder, not a plug-in library"},
-        {"PluginIsEmpty", All, {{"s.script", script}, {"lib{suffix}", ""}},
-         {"run", "lib{suffix}", "s.script", "--any-plugin"}, 2, "lib{suffix}: is empty, not a plug-in library"},
+        pluginRow("PluginIsAFolder", All, "lib{suffix}", folder, "lib{suffix}: is a folder, not a plug-in library"),
+        pluginRow("PluginIsEmpty", All, "lib{suffix}", "", "lib{suffix}: is empty, not a plug-in library"),
         {"PluginIsText", All, {{"s.script", script}}, {"run", "s.script", "s.script", "--any-plugin"}, 2,
          "s.script: not a plug-in library (neither a Linux shared object nor a Windows DLL)"},
-        {"PluginCutShort", All, {{"s.script", script}, {"cut{suffix}", truncatedPlugin}},
-         {"run", "cut{suffix}", "s.script", "--any-plugin"}, 2,
-         "cut{suffix}: the library is cut short: the file has 5000 bytes, its headers describe ..."},
-        {"PluginOfTheOtherWidth32", Windows32, {{"s.script", script}, {"other.dll", otherWidthPlugin}},
-         {"run", "other.dll", "s.script", "--any-plugin"}, 2,
-         "other.dll: a 64-bit library: use the 64-bit atshost.exe"},
-        {"PluginOfTheOtherWidth64", Windows64, {{"s.script", script}, {"other.dll", otherWidthPlugin}},
-         {"run", "other.dll", "s.script", "--any-plugin"}, 2,
-         "other.dll: a 32-bit library: use the 32-bit atshost.exe"},
-        {"WindowsPluginOnLinux", Linux, {{"s.script", script}, {"win.dll", windowsPlugin}},
-         {"run", "win.dll", "s.script", "--any-plugin"}, 2,
-         "win.dll: a 64-bit Windows library: use the 64-bit atshost.exe on Windows"},
-        {"PluginOtherVersion", Linux, {{"s.script", script}, {"v1.so", otherVersionPlugin}},
-         {"run", "v1.so", "s.script", "--any-plugin"}, 2,
-         "v1.so: answers interface version 65536 to GetPluginVersion, expected 131072"},
-        {"PluginWithoutEntryPoint", Linux, {{"s.script", script}, {"nb.so", noBeaconPlugin}},
-         {"run", "nb.so", "s.script", "--any-plugin"}, 2, "nb.so: missing entry point SetBeaconData"},
+        pluginRow("PluginCutShort", All, "cut{suffix}", truncatedPlugin,
+         "cut{suffix}: the library is cut short: the file has 5000 bytes, its headers describe ..."),
+        pluginRow("PluginOfTheOtherWidth32", Windows32, "other.dll", otherWidthPlugin,
+         "other.dll: a 64-bit library: use the 64-bit atshost.exe"),
+        pluginRow("PluginOfTheOtherWidth64", Windows64, "other.dll", otherWidthPlugin,
+         "other.dll: a 32-bit library: use the 32-bit atshost.exe"),
+        pluginRow("WindowsPluginOnLinux", Linux, "win.dll", windowsPlugin,
+         "win.dll: a 64-bit Windows library: use the 64-bit atshost.exe on Windows"),
+        pluginRow("PluginOtherVersion", Linux, "v1.so", otherVersionPlugin,
+         "v1.so: answers interface version 65536 to GetPluginVersion, expected 131072"),
+        pluginRow("PluginWithoutEntryPoint", Linux, "nb.so", noBeaconPlugin,
+         "nb.so: missing entry point SetBeaconData"),
 
         // Outputs that would overwrite an input or another output, or cannot be written.
         {"TraceIsTheScript", All, {{"s.script", script}}, {"run", "{plugin}", "s.script", "--trace", "s.script"}, 2,

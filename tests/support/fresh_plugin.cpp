@@ -6,20 +6,27 @@
 
 namespace atstest {
 
-FreshPlugin::FreshPlugin(const std::string& builtPath) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "atsplugin-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
-    dir_ = pattern;
-    const std::filesystem::path copy = dir_ / std::filesystem::path(builtPath).filename();
-    std::filesystem::copy_file(builtPath, copy);
-    library_ = std::make_unique<atshost::PluginLibrary>(copy.string());
+void RemoveFolder::operator()(const std::filesystem::path* dir) const noexcept {
+    std::error_code ignored;
+    std::filesystem::remove_all(*dir, ignored);
+    delete dir;
 }
 
-FreshPlugin::~FreshPlugin() {
-    library_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+namespace {
+
+// A new temporary folder holding a copy of the file; the path of the copy.
+std::string copyIntoNewFolder(const std::string& file, TemporaryFolder& folder) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "atsplugin-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
+    folder.reset(new std::filesystem::path(pattern));
+    const std::filesystem::path copy = *folder / std::filesystem::path(file).filename();
+    std::filesystem::copy_file(file, copy);
+    return copy.string();
 }
+
+}  // namespace
+
+FreshPlugin::FreshPlugin(const std::string& builtPath) : library_(copyIntoNewFolder(builtPath, folder_)) {}
 
 void FreshPlugin::vehicleSpec(std::int32_t brakeNotches, std::int32_t cars) const {
     ATS_VEHICLESPEC spec{};

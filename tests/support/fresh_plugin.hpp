@@ -23,15 +23,19 @@ struct Frame {
     std::array<std::int32_t, slotCount> sound{};
 };
 
+// Removes a temporary folder with everything in it.
+struct RemoveFolder {
+    void operator()(const std::filesystem::path* dir) const noexcept;
+};
+using TemporaryFolder = std::unique_ptr<const std::filesystem::path, RemoveFolder>;
+
+// The library loaded from a copy of its own in a temporary folder, removed after the library is unloaded.
 class FreshPlugin {
 public:
     explicit FreshPlugin(const std::string& builtPath);
-    ~FreshPlugin();
-    FreshPlugin(const FreshPlugin&) = delete;
-    FreshPlugin& operator=(const FreshPlugin&) = delete;
 
-    const atshost::PluginApi& api() const noexcept { return library_->api(); }
-    const atshost::PluginLibrary& library() const noexcept { return *library_; }
+    const atshost::PluginApi& api() const noexcept { return library_.api(); }
+    const atshost::PluginLibrary& library() const noexcept { return library_; }
 
     // The host's calls, with the records built from their meaningful fields.
     void vehicleSpec(std::int32_t brakeNotches, std::int32_t cars = 10) const;
@@ -40,8 +44,8 @@ public:
     void beacon(std::int32_t type, std::int32_t signal, std::int32_t value) const;
 
 private:
-    std::filesystem::path dir_;
-    std::unique_ptr<atshost::PluginLibrary> library_;
+    TemporaryFolder folder_;  // declared first, so destroyed last
+    atshost::PluginLibrary library_;
 };
 
 }  // namespace atstest
