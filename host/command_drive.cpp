@@ -64,7 +64,7 @@ DriveOutcome driveOnce(const Drive& drive, const std::string& drivePath, const s
     if (trace) trace->finish();
     if (plot) plotFile->write(plot->svg(outcome.summary));
     files.commit();
-    outcome.failures = checkSummary(drive, outcome.summary);
+    outcome.failures = checkSummary(drive.path, drive.expects, outcome.summary);
     return outcome;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/calls.hpp"
+#include "host/drive_summary.hpp"
 #include "host/expectation.hpp"
 #include "host/text_input.hpp"
 
@@ -69,15 +70,6 @@ struct DriverSpec {
 struct PlotLamp {
     std::size_t slot = 0;
     std::string name;
-};
-
-// One `expect` item of a drive, checked against the summary.
-struct SummaryExpect {
-    int line = 0;
-    std::string name;
-    Compare op = Compare::Equal;
-    double value = 0.0;
-    std::string text;  // the value as written
 };
 
 struct Drive {

@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "host/drive.hpp"
 
 namespace atshost {
 namespace {
@@ -56,14 +55,15 @@ std::string formatSummary(const DriveSummary& s) {
     return out;
 }
 
-std::vector<std::string> checkSummary(const Drive& drive, const DriveSummary& s) {
+std::vector<std::string> checkSummary(const std::string& file, const std::vector<SummaryExpect>& expects,
+                                      const DriveSummary& s) {
     std::vector<std::string> failures;
-    for (const SummaryExpect& e : drive.expects) {
+    for (const SummaryExpect& e : expects) {
         if (e.name == "end") {
             const std::string_view actual = endName(s.end).name;
             if (e.text != actual) {
                 failures.push_back(
-                    fmt::format("{}:{}: expected end={}, got end={}", drive.path, e.line, e.text, actual));
+                    fmt::format("{}:{}: expected end={}, got end={}", file, e.line, e.text, actual));
             }
             continue;
         }
@@ -71,7 +71,7 @@ std::vector<std::string> checkSummary(const Drive& drive, const DriveSummary& s)
             if (v.name != e.name) continue;
             const double actual = v.of(s);
             if (compareHolds(e.op, actual, e.value)) continue;
-            failures.push_back(fmt::format("{}:{}: expected {}{}{}, got {}={}", drive.path, e.line, e.name,
+            failures.push_back(fmt::format("{}:{}: expected {}{}{}, got {}={}", file, e.line, e.name,
                                            compareText(e.op), e.text, e.name,
                                            v.count ? fmt::format("{:.0f}", actual) : fmt::format("{:.2f}", actual)));
         }

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace atshost {
+#include "host/expectation.hpp"
 
-struct Drive;
+namespace atshost {
 
 enum class DriveEnd : std::uint8_t { EndOfLine, TimeLimit, DriverGaveUp, StoodStill };
 
@@ -49,13 +49,23 @@ struct EndName {
 const EndName& endName(DriveEnd end) noexcept;
 std::span<const EndName> endNames();
 
+// One `expect` item of a drive, checked against the summary.
+struct SummaryExpect {
+    int line = 0;
+    std::string name;
+    Compare op = Compare::Equal;
+    double value = 0.0;
+    std::string text;  // the value as written
+};
+
 // The names an `expect` line of a drive may use: every summary value, then `end`.
 std::vector<std::string> summaryNames();
 
 // The summary as "name: value" lines.
 std::string formatSummary(const DriveSummary& summary);
 
-// The drive's expect lines against the summary: one "file:line: expected ..., got ..." per failing item.
-std::vector<std::string> checkSummary(const Drive& drive, const DriveSummary& summary);
+// A drive's expect items against its summary: one "file:line: expected ..., got ..." per failing item.
+std::vector<std::string> checkSummary(const std::string& file, const std::vector<SummaryExpect>& expects,
+                                      const DriveSummary& summary);
 
 }  // namespace atshost

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "host/plugin_library.hpp"
+#include "host/load_error.hpp"
 
 namespace atshost {
 namespace {

@@ -9,14 +9,9 @@
 #include <string>
 
 #include "host/entry_points.hpp"
+#include "host/load_error.hpp"
 
 namespace atshost {
-
-// Why a library could not be used; the message names the path and what went wrong.
-class LoadError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Binds every entry point of the table through `find` (a routine by its exported name, or nullptr). Throws
 // LoadError "path: missing entry point NAME" for the first one that is not optional and not found.

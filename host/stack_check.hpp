@@ -23,7 +23,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "host/plugin_library.hpp"
+#include "host/entry_points.hpp"
+#include "host/load_error.hpp"
 
 namespace atshost {
 
