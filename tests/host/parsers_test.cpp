@@ -30,6 +30,27 @@ TEST(SplitWords, CommentsNamedAndBareWords) {
     EXPECT_EQ(words[1].value, "4");
 }
 
+TEST(SplitWords, QuotedValuesHoldSpacesAndHashes) {
+    const auto words = atshost::splitWords("station at=300 name=\"Central Square #2\" dwell=20 # a comment");
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_EQ(words[2].name, "name");
+    EXPECT_EQ(words[2].value, "Central Square #2");
+    EXPECT_EQ(words[2].text, "name=\"Central Square #2\"");
+    EXPECT_EQ(words[3].value, "20");
+    EXPECT_THROW(atshost::splitWords("name=\"open"), atshost::ParseFailure);
+    EXPECT_THROW(atshost::splitWords("na\"me\"=x"), atshost::ParseFailure);
+    EXPECT_THROW(atshost::splitWords("name=\"a\"b"), atshost::ParseFailure);
+}
+
+// Text from a file as messages quote it: cut after 60 characters, escaped where it is not printable UTF-8.
+TEST(Messages, QuoteAtMostSixtyCharactersEscaped) {
+    EXPECT_EQ(atshost::quoted("KeyDwn"), "'KeyDwn'");
+    EXPECT_EQ(atshost::quoted(std::string(61, 'a')), "'" + std::string(60, 'a') + "... (61 bytes)'");
+    EXPECT_EQ(atshost::quoted(std::string("\0\t\x7f", 3)), "'\\x00\\x09\\x7f'");
+    EXPECT_EQ(atshost::quoted("Gr\xc3\xbc\xc3\x9f" "e"), "'Gr\xc3\xbc\xc3\x9f" "e'");  // UTF-8 kept
+    EXPECT_EQ(atshost::quoted("\xc3(\xed\xa0\x80"), "'\\xc3(\\xed\\xa0\\x80'");  // broken and surrogate bytes
+}
+
 struct NumberCase {
     const char* text;
     bool valid;
