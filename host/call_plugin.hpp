@@ -40,7 +40,8 @@ inline CallResult callPlugin(const PluginApi& api, const Call& call, std::int32_
     CallResult result;
     withRoutine(api, call.entry, [&](const char*, auto fn) {
         if (fn == nullptr) return;
-        result = callWith(fn, call, panel, sound, [](auto routine, auto... arguments) { return routine(arguments...); });
+        const auto plain = [](auto routine, auto... arguments) { return routine(arguments...); };
+        result = callWith(fn, call, panel, sound, plain);
     });
     return result;
 }

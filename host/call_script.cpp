@@ -33,7 +33,9 @@ CallScript parseCallScript(const InputFile& file, ScriptRules rules) {
                 step.expect = parseSlotExpects(line.words, 1, context);
                 for (const auto& item : step.expect) {
                     if (item.target == SlotExpect::Target::Version) {
-                        if (!versionAsked) throw ParseFailure("expect version= needs a GetPluginVersion line before it");
+                        if (!versionAsked) {
+                            throw ParseFailure("expect version= needs a GetPluginVersion line before it");
+                        }
                     } else if (!elapsed) {
                         throw ParseFailure(fmt::format("expect {}: no Elapse before it", item.name));
                     }

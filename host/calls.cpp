@@ -28,7 +28,8 @@ ATS_VEHICLESTATE frameState(const Call& elapse, std::int32_t n) noexcept {
 std::int32_t parseNotch(std::string_view text, std::string_view what, const CallContext& context) {
     if (text == "emergency" || text == "service") {
         if (!context.brakeNotches) {
-            throw ParseFailure(fmt::format("{} {} needs the brake notches of a SetVehicleSpec before it", what, quoted(text)));
+            throw ParseFailure(
+                fmt::format("{} {} needs the brake notches of a SetVehicleSpec before it", what, quoted(text)));
         }
         const std::int32_t notches = *context.brakeNotches;
         if (text == "service") return notches;
@@ -103,7 +104,8 @@ Call parseCall(const std::vector<Word>& words, std::size_t first, CallContext& c
             if (positional && named) throw ParseFailure(fmt::format("{}: {} is given twice", e.name, e.argument));
             if (!positional && !named) throw ParseFailure(fmt::format("{}: missing argument {}", e.name, e.argument));
             const std::string_view text = positional ? *positional : *named;
-            call.value = *entry == Entry::SetBrake ? parseNotch(text, e.argument, context) : parseInt32(text, e.argument);
+            call.value =
+                *entry == Entry::SetBrake ? parseNotch(text, e.argument, context) : parseInt32(text, e.argument);
             break;
         }
     }

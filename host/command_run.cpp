@@ -36,7 +36,8 @@ int runCommand(const RunOptions& options, std::FILE* out, std::FILE* err) {
         if (!script.expects) {
             // A run without an expect line checked nothing: it passes only as the making of a trace.
             if (trace) {
-                fmt::print(out, "{}: {} frame{} traced into {}; the script has no expect line, so nothing was checked\n",
+                fmt::print(out,
+                           "{}: {} frame{} traced into {}; the script has no expect line, so nothing was checked\n",
                            script.path, result.frames, result.frames == 1 ? "" : "s", *options.trace);
                 return 0;
             }

@@ -200,7 +200,9 @@ void Driver::brakeForAts() {
 
 void Driver::moveHandle(Entry entry, std::int32_t position) {
     const DriverHandles& now = cab_.driver();
-    const std::int32_t current = entry == Entry::SetBrake ? now.brake : entry == Entry::SetPower ? now.power : now.reverser;
+    const std::int32_t current = entry == Entry::SetBrake   ? now.brake
+                                 : entry == Entry::SetPower ? now.power
+                                                            : now.reverser;
     if (position != current) cab_.call(entry, position);
 }
 

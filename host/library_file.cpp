@@ -31,7 +31,9 @@ public:
     bool has(std::uint64_t offset, std::uint64_t size) const { return offset + size <= bytes_.size(); }
     std::uint64_t at(std::uint64_t offset, int size) const {
         std::uint64_t v = 0;
-        for (int i = 0; i < size; ++i) v |= static_cast<std::uint64_t>(bytes_[offset + static_cast<unsigned>(i)]) << (8 * i);
+        for (int i = 0; i < size; ++i) {
+            v |= static_cast<std::uint64_t>(bytes_[offset + static_cast<unsigned>(i)]) << (8 * i);
+        }
         return v;
     }
 
@@ -50,7 +52,8 @@ std::string useInstead(bool windows, int bits) {
 
 void checkWidth(const std::string& path, bool windows, int bits) {
     if (windows != loadsWindows) {
-        refuse(path, fmt::format("a {}-bit {} library: {}", bits, windows ? "Windows" : "Linux", useInstead(windows, bits)));
+        refuse(path, fmt::format("a {}-bit {} library: {}", bits, windows ? "Windows" : "Linux",
+                                 useInstead(windows, bits)));
     }
     if (bits != ownBits) refuse(path, fmt::format("a {}-bit library: {}", bits, useInstead(windows, bits)));
 }
@@ -68,7 +71,9 @@ void checkElf(const std::string& path, const Bytes& b, std::uint64_t size) {
     if (b.at(5, 1) != 1) refuse(path, "a big-endian library: not for this machine");
     const std::uint64_t machine = b.at(18, 2);
     const int bits = wide ? 64 : 32;
-    if (machine != 3 && machine != 62) refuse(path, fmt::format("a library for another processor (ELF machine {})", machine));
+    if (machine != 3 && machine != 62) {
+        refuse(path, fmt::format("a library for another processor (ELF machine {})", machine));
+    }
     checkWidth(path, false, bits);
     if (!b.has(0, 0x40)) truncated(path, size, 0x40);
     const std::uint64_t phoff = b.at(0x20, 8);

@@ -56,9 +56,10 @@ void PluginSession::call(const Call& call) {
         return;
     }
     withRoutine(api_, call.entry, [&](const char* name, auto fn) {
-        const CallResult result = callWith(fn, call, panel_.data(), sound_.data(), [name](auto routine, auto... arguments) {
+        const auto checked = [name](auto routine, auto... arguments) {
             return checkedCall(name, routine, arguments...);
-        });
+        };
+        const CallResult result = callWith(fn, call, panel_.data(), sound_.data(), checked);
         if (call.entry == Entry::GetPluginVersion) version_ = result.version;
     });
     if (call.entry == Entry::SetBrake) driver_.brake = call.value;

@@ -155,7 +155,8 @@ NamedWords::NamedWords(const std::vector<Word>& words, std::size_t first, std::s
         const Word& w = words[i];
         if (kind_ == Kind::Settings) {
             if (!w.named) {
-                throw ParseFailure(fmt::format("{}: unexpected word {} (expected name=value)", owner_, quoted(w.value)));
+                throw ParseFailure(
+                    fmt::format("{}: unexpected word {} (expected name=value)", owner_, quoted(w.value)));
             }
             for (const Word& seen : words_) {
                 if (seen.name == w.name) throw ParseFailure(fmt::format("{}: {} is given twice", owner_, clip(w.name)));

@@ -1,6 +1,7 @@
-// The trace: a CSV file with one row per frame, streamed through a fixed buffer into an output file of the run. The panel and sound columns are the slots that the plug-in wrote in the first frame (every
-// plug-in writes a fixed set in every frame). The text is the same on every platform: integers, floats in fixed
-// notation with fmt, LF line ends, no paths or timings.
+// The trace: a CSV file with one row per frame, streamed through a fixed buffer into an output file of the run.
+// The panel and sound columns are the slots that the plug-in wrote in the first frame (every plug-in writes a
+// fixed set in every frame). The text is the same on every platform: integers, floats in fixed notation with fmt,
+// LF line ends, no paths or timings.
 #pragma once
 
 #include <cstdint>

@@ -92,7 +92,9 @@ TEST_P(DocCommands, PrintWhatThePageShows) {
             fs::create_symlink(entry.path(), dir / "dist" / "linux-x86_64" / entry.path().filename());
         }
     }
-    for (const char* part : {"examples", "tests", "bench"}) fs::create_directory_symlink(fs::path(SOURCE_DIR) / part, dir / part);
+    for (const char* part : {"examples", "tests", "bench"}) {
+        fs::create_directory_symlink(fs::path(SOURCE_DIR) / part, dir / part);
+    }
     for (const Command& command : block.commands) {
         EXPECT_EQ(run(dir, command.text), command.output)
             << block.page << ":" << command.line << ": $ " << command.text;

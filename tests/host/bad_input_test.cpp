@@ -177,8 +177,8 @@ const std::vector<Row>& rows() {
          {"run", "{plugin}", "s.script"}, 2, "s.script:2: unknown call 'Frob'"},
 
         // Drive grammar and the line.
-        {"DriveUnknownLine", All, {{"d.drive", "line length=500\nflux capacitor=1\n"}}, {"drive", "{plugin}", "d.drive"},
-         2, "d.drive:2: unknown line 'flux'"},
+        {"DriveUnknownLine", All, {{"d.drive", "line length=500\nflux capacitor=1\n"}},
+         {"drive", "{plugin}", "d.drive"}, 2, "d.drive:2: unknown line 'flux'"},
         {"DriveUnknownSetting", All, {{"d.drive", "train brakeNotches=8 colour=red\n"}},
          {"drive", "{plugin}", "d.drive"}, 2, "d.drive:1: train: unknown setting colour="},
         {"DriveNotchList", All, {{"d.drive", "train brakeNotches=6\n"}}, {"drive", "{plugin}", "d.drive"}, 2,
@@ -350,7 +350,9 @@ TEST_P(BadInput, EndsAsDocumentedAndChangesNoFile) {
             std::ofstream(path, std::ios::binary) << content(file.text);
         }
     }
-    for (const std::string& name : row.readOnly) fs::permissions(dir / name, fs::perms::owner_read | fs::perms::group_read);
+    for (const std::string& name : row.readOnly) {
+        fs::permissions(dir / name, fs::perms::owner_read | fs::perms::group_read);
+    }
     const auto before = snapshot(dir);
 
     std::vector<std::string> command = host_.command;
