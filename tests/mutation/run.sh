@@ -4,6 +4,9 @@
 # caught.
 #
 #   tests/mutation/run.sh [WORKDIR [JOBS [MUTATIONS]]]     (`make mutate` runs it with WORKDIR build/mutate)
+#   tests/mutation/run.sh --anchors [MUTATIONS]             only checks that every anchor is found exactly once in
+#                                                           the checkout (CTest runs it, so an edited rule that
+#                                                           moves an anchor fails `make test`, not a later mutate)
 #
 # WORKDIR/src is a fresh copy of the checkout's files (tracked and untracked, not ignored), WORKDIR/build its tree,
 # configured as the native preset. The unchanged copy must build and pass first. A mutation is caught when the
@@ -17,9 +20,16 @@ set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
+anchors_only=false
+if [[ ${1:-} == --anchors ]]; then
+    anchors_only=true
+    shift
+    set -- "" "" "${1:-}"
+fi
 work=${1:-$repo/build/mutate}
 jobs=${2:-6}
 table=${3:-$here/mutations.txt}
+if $anchors_only; then work=$(mktemp -d); trap 'rm -rf "$work"' EXIT; fi
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 src=$work/src
@@ -32,13 +42,17 @@ fail() { echo "mutate: $*" >&2; exit 2; }
 # A fresh copy of the checkout.
 rm -rf "$src" "$log"
 mkdir -p "$src" "$log"
-(cd "$repo" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$src") \
-    || fail "cannot copy the checkout into $src"
+if $anchors_only; then
+    src=$repo
+elif ! (cd "$repo" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$src"); then
+    fail "cannot copy the checkout into $src"
+fi
 
-cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$log/configure.log" 2>&1 \
+$anchors_only || cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$log/configure.log" 2>&1 \
     || fail "configure failed, see $log/configure.log"
-cmake --build "$build" -j "$jobs" >"$log/build.log" 2>&1 || fail "the unchanged copy does not build, see $log/build.log"
-ctest --test-dir "$build" -j "$jobs" -E "$exclude" >"$log/tests.log" 2>&1 \
+$anchors_only || cmake --build "$build" -j "$jobs" >"$log/build.log" 2>&1 \
+    || fail "the unchanged copy does not build, see $log/build.log"
+$anchors_only || ctest --test-dir "$build" -j "$jobs" -E "$exclude" >"$log/tests.log" 2>&1 \
     || fail "the unchanged copy fails its tests, see $log/tests.log"
 
 # Records of the table: `mutation:`, `file:`, `from:`, `to:` and optionally `equivalent:`, ended by a blank line.
@@ -102,6 +116,7 @@ for record in "${records[@]}"; do
         errors+=("$label: anchor found more than once: $from")
         continue
     fi
+    $anchors_only && continue
     printf '%s' "${original/"$from"/"$to"}" >"$target"
 
     if ! cmake --build "$build" -j "$jobs" >"$log/$number.build.log" 2>&1; then
@@ -127,6 +142,13 @@ for record in "${records[@]}"; do
     printf '%s' "$original" >"$target"
     echo "$label: $verdict"
 done
+
+if $anchors_only; then
+    for e in "${errors[@]}"; do echo "error: $e"; done
+    [[ ${#errors[@]} -eq 0 ]] || exit 2
+    echo "$number mutations, every anchor found exactly once"
+    exit 0
+fi
 
 # Leave the copy's tree built from the unchanged sources.
 cmake --build "$build" -j "$jobs" >"$log/build.log" 2>&1
