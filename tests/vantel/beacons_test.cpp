@@ -122,7 +122,7 @@ const TimedCheckCase timedCheckCases[] = {
 };
 
 // A pair of type-0 beacons with the stop aspect sets the limit to the speed between them if the second comes before
-// the first one's deadline, to 117 otherwise.
+// the first one's deadline, and leaves it as it was (117 here) otherwise. Each case on a fresh cab.
 TYPED_TEST(Beacons, TimedCheckSetsTheLimit) {
     for (const TimedCheckCase& c : timedCheckCases) {
         SCOPED_TRACE(c.name);
