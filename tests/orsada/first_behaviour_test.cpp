@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orsada/first_core.hpp"
+#include "tests/orsada/orsada_cab.hpp"
 #include "tests/support/cab.hpp"
 
 namespace {
@@ -192,36 +193,37 @@ void releaseGripWithReverserSet(Cab<Target>& c) {
     c.releaseKey(0);
 }
 
-TYPED_TEST(First, ReleasingTheGripWithAHandleSetDemandsFullService) {
-    auto c = this->cab();
-    releaseGripWithReverserSet(c);
-    const Frame f = c.frame();
-    EXPECT_EQ(f.handles.brake, 8) << "full service, not emergency";
-    EXPECT_EQ(f.panel[deadmanBrakeLamp], 1);
-    EXPECT_EQ(f.panel[brakingLamp], 1);
-    EXPECT_EQ(f.panel[deadmanAlarmLamp], 1);
-    EXPECT_EQ(f.sound[bell], SoundLoop);
-    EXPECT_EQ(f.handles.reverser, 1);
-}
+struct GripCase {
+    const char* what;
+    std::int32_t reverser, power;  // set before the grip is released (0: left as the start put it)
+    bool doorsClosed;
+    bool trips;
+};
 
-TYPED_TEST(First, PowerAloneAlsoTrips) {
-    auto c = this->cab();
-    readyToDrive(c);
-    c.power(1);
-    c.releaseKey(0);
-    EXPECT_EQ(c.frame().handles.brake, 8);
-}
+const GripCase gripCases[] = {
+    {"reverser set", 1, 0, true, true},
+    {"power alone", 0, 1, true, true},
+    {"power and reverser at 0", 0, 0, true, false},
+    {"doors open", 1, 0, false, false},
+};
 
-TYPED_TEST(First, NoTripWithTheDoorsOpenOrBothHandlesAtZero) {
-    auto c = this->cab();
-    readyToDrive(c);
-    c.releaseKey(0);
-    EXPECT_EQ(c.frame().panel[deadmanAlarmLamp], 0) << "power and reverser at 0";
-    c.reverser(1);
-    c.doorsOpen();
-    const Frame f = c.frame();
-    EXPECT_EQ(f.panel[deadmanAlarmLamp], 0);
-    EXPECT_EQ(f.handles.brake, 0);
+TYPED_TEST(First, ReleasingTheGripTripsWithAHandleSetAndTheDoorsClosed) {
+    for (const GripCase& c : gripCases) {
+        SCOPED_TRACE(c.what);
+        auto cab = this->cab();
+        readyToDrive(cab);
+        if (c.reverser != 0) cab.reverser(c.reverser);
+        if (c.power != 0) cab.power(c.power);
+        if (!c.doorsClosed) cab.doorsOpen();
+        cab.releaseKey(0);
+        const Frame f = cab.frame();
+        EXPECT_EQ(f.handles.brake, c.trips ? 8 : 0) << "full service, not emergency";
+        EXPECT_EQ(f.panel[deadmanBrakeLamp], c.trips ? 1 : 0);
+        EXPECT_EQ(f.panel[brakingLamp], c.trips ? 1 : 0);
+        EXPECT_EQ(f.panel[deadmanAlarmLamp], c.trips ? 1 : 0);
+        EXPECT_EQ(f.sound[bell], c.trips ? SoundLoop : SoundOnce) << "the ATS's bell stays as key 5 left it";
+        EXPECT_EQ(f.handles.reverser, c.reverser);
+    }
 }
 
 TYPED_TEST(First, TheTripActsWithTheAtsOffToo) {
@@ -603,13 +605,7 @@ TYPED_TEST(First, FixedSlotsInEveryFrame) {
     auto c = this->cab();
     readyToDrive(c);
     c.reverser(1);
-    for (float speed : {0.0f, 50.0f, -30.0f}) {
-        const Frame f = c.frame(speed);
-        EXPECT_EQ(f.panel[3], 1);
-        EXPECT_EQ(f.panel[9], 0);
-        EXPECT_EQ(f.sound[1], SoundLoop);
-        EXPECT_EQ(f.handles.constantSpeed, 0);
-    }
+    for (float speed : {0.0f, 50.0f, -30.0f}) orsadatest::expectFixedSlots(c.frame(speed));
 }
 
 TYPED_TEST(First, KeysItDoesNotActOnChangeNothing) {
@@ -625,11 +621,8 @@ TYPED_TEST(First, KeysItDoesNotActOnChangeNothing) {
         }
         pressed.key(k);
         pressed.releaseKey(k);
-        const Frame a = plain.frame(0.0f);
-        const Frame b = pressed.frame(0.0f);
-        EXPECT_EQ(a.panel, b.panel) << "key " << k;
-        EXPECT_EQ(a.sound, b.sound) << "key " << k;
-        EXPECT_EQ(a.handles.brake, b.handles.brake) << "key " << k;
+        SCOPED_TRACE(testing::Message() << "key " << k);
+        orsadatest::expectSameFrame(plain.frame(0.0f), pressed.frame(0.0f));
     }
 }
 
@@ -649,13 +642,9 @@ TYPED_TEST(First, ALaterVehicleSpecIsUsedByTheNextFrame) {
     EXPECT_EQ(c.frame().handles.brake, 5);
 }
 
-// A wrapped sum would be a negative notch that no host reads as braking.
+// Every run starts with the ATS off: the emergency brake.
 TYPED_TEST(First, EmergencyIsBrakeNotchesPlusOneHeldAtInt32Max) {
-    for (const auto& [notches, emergency] : {std::pair{8, 9}, std::pair{0, 1}, std::pair{-1, 0},
-                                            std::pair{INT32_MAX, INT32_MAX}}) {
-        auto c = this->cab(notches);
-        EXPECT_EQ(c.frame().handles.brake, emergency) << notches << " notches";
-    }
+    orsadatest::expectEmergencyIsBrakeNotchesPlusOne<TypeParam>(0);
 }
 
 }  // namespace

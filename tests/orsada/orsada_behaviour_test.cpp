@@ -7,6 +7,7 @@
 #include <string>
 
 #include "orsada/orsada_core.hpp"
+#include "tests/orsada/orsada_cab.hpp"
 #include "tests/support/cab.hpp"
 
 namespace {
@@ -109,14 +110,9 @@ TYPED_TEST(BothVariants, StartSetsTheSwitchAndTheStartBrake) {
     }
 }
 
-// Mode 1 starts at the emergency position: brakeNotches + 1, held at INT32_MAX (a wrapped sum would be a negative
-// notch that no host reads as braking).
+// Mode 1 starts at the emergency position.
 TYPED_TEST(BothVariants, EmergencyBrakeIsBrakeNotchesPlusOne) {
-    for (const auto& [notches, emergency] : {std::pair{8, 9}, std::pair{0, 1}, std::pair{-1, 0},
-                                            std::pair{INT32_MAX, INT32_MAX}}) {
-        auto cab = this->cab(notches, 1);
-        EXPECT_EQ(cab.frame().handles.brake, emergency) << notches << " notches";
-    }
+    orsadatest::expectEmergencyIsBrakeNotchesPlusOne<TypeParam>(1);
 }
 
 // --- Rules both variants share ----------------------------------------------------------------------------------
@@ -132,13 +128,7 @@ TYPED_TEST(BothVariants, FirstFrameAfterLoadRingsTheBellUntilKey3) {
 
 TYPED_TEST(BothVariants, FixedSlotsAndConstantSpeedInEveryFrame) {
     auto cab = this->cab();
-    for (float speed : {0.0f, 50.0f, 130.0f}) {
-        const Frame f = cab.frame(speed);
-        EXPECT_EQ(f.panel[3], 1);
-        EXPECT_EQ(f.panel[9], 0);
-        EXPECT_EQ(f.sound[1], SoundLoop);
-        EXPECT_EQ(f.handles.constantSpeed, 0);
-    }
+    for (float speed : {0.0f, 50.0f, 130.0f}) orsadatest::expectFixedSlots(cab.frame(speed));
 }
 
 TYPED_TEST(BothVariants, AHandleMovedWithTheGripReleasedStoresZero) {
@@ -259,14 +249,7 @@ TYPED_TEST(BothVariants, IgnoredKeysChangeNothing) {
         cab.key(k);
         cab.releaseKey(k);
     }
-    for (float speed : {0.0f, 40.0f}) {
-        const Frame a = reference.frame(speed);
-        const Frame b = cab.frame(speed);
-        EXPECT_EQ(a.panel, b.panel);
-        EXPECT_EQ(a.sound, b.sound);
-        EXPECT_EQ(a.handles.brake, b.handles.brake);
-        EXPECT_EQ(a.handles.power, b.handles.power);
-    }
+    for (float speed : {0.0f, 40.0f}) orsadatest::expectSameFrame(reference.frame(speed), cab.frame(speed));
 }
 
 TYPED_TEST(BothVariants, BeaconTripsHoldTheEmergencyBrakeAndOnlyType0Rings) {

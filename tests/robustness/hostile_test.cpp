@@ -62,8 +62,20 @@ void runCase(const std::string& path, const atsfuzz::Rules& rules, const Hostile
     EXPECT_FALSE(failure.has_value()) << *failure;
 }
 
+// Load, a train of 10 cars with `brakeNotches` notches, and a run started with `mode`.
+std::string startWith(const char* brakeNotches, const char* mode) {
+    return std::string("Load\nSetVehicleSpec brakeNotches=") + brakeNotches + " cars=10\nInitialize " + mode + "\n";
+}
+
 // Load, an 8-notch train of 10 cars, and a run started with mode 0.
-const std::string start = "Load\nSetVehicleSpec brakeNotches=8 cars=10\nInitialize 0\n";
+const std::string start = startWith("8", "0");
+
+// After the calls of `run`: a stop-aspect trip, then a frame at the given speed, key 4 with the handle at emergency,
+// the handle released.
+std::string tripAndResetAt(const std::string& run, const char* speed) {
+    return run + "SetBeaconData type=0 signal=0 value=0\nElapse speed=" + speed +
+           "\nSetBrake 9\nKeyDown 4\nSetBrake 0\nElapse speed=0";
+}
 
 // ---------------------------------------------------------------------------------------------------- orsadastd
 
@@ -123,24 +135,15 @@ const HostileCase standardCases[] = {
     {"SignalInt32MinNeverTrips", start + "Elapse speed=100\nSetBeaconData type=0 signal=-2147483648 value=0\n"
                                          "Elapse speed=0",
      {.brake = 4}},
-    {"BrakeNotchesZero", "Load\nSetVehicleSpec brakeNotches=0 cars=10\nInitialize 2\nElapse speed=0", {.brake = 1}},
-    {"BrakeNotchesZeroStartsReleased", "Load\nSetVehicleSpec brakeNotches=0 cars=10\nInitialize 0\n"
-                                       "Elapse speed=0",
-     {.brake = 0}},
-    {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec brakeNotches=-1 cars=10\nInitialize 2\n"
-                                               "Elapse speed=0",
+    {"BrakeNotchesZero", startWith("0", "2") + "Elapse speed=0", {.brake = 1}},
+    {"BrakeNotchesZeroStartsReleased", startWith("0", "0") + "Elapse speed=0", {.brake = 0}},
+    {"BrakeNotchesMinusOneMakesEmergencyZero", startWith("-1", "2") + "Elapse speed=0",
      {.brake = 0, .panel = {{8, 1}}}},
-    {"BrakeNotchesInt32MaxHalvesToTheStart", "Load\nSetVehicleSpec brakeNotches=2147483647 cars=10\nInitialize 0\n"
-                                             "Elapse speed=0",
-     {.brake = 1073741823}},
-    {"BrakeNotchesInt32MaxHoldsTheEmergencyAtInt32Max", "Load\nSetVehicleSpec brakeNotches=2147483647 cars=10\n"
-                                                        "Initialize 2\nElapse speed=0",
+    {"BrakeNotchesInt32MaxHalvesToTheStart", startWith("2147483647", "0") + "Elapse speed=0", {.brake = 1073741823}},
+    {"BrakeNotchesInt32MaxHoldsTheEmergencyAtInt32Max", startWith("2147483647", "2") + "Elapse speed=0",
      {.brake = int32Max}},
-    {"BrakeNotchesInt32MinHalvesTowardZero", "Load\nSetVehicleSpec brakeNotches=-2147483648 cars=10\nInitialize 0\n"
-                                             "Elapse speed=0",
-     {.brake = -1073741824}},
-    {"BrakeNotchesInt32MinEmergencyIsOneAbove", "Load\nSetVehicleSpec brakeNotches=-2147483648 cars=10\nInitialize 2\n"
-                                                "Elapse speed=0",
+    {"BrakeNotchesInt32MinHalvesTowardZero", startWith("-2147483648", "0") + "Elapse speed=0", {.brake = -1073741824}},
+    {"BrakeNotchesInt32MinEmergencyIsOneAbove", startWith("-2147483648", "2") + "Elapse speed=0",
      {.brake = int32Min + 1}},
     {"BeaconTypesBeyondAByteAreIgnored",
      start + "Elapse speed=100\nSetBeaconData type=256 signal=0 value=0\nSetBeaconData type=-256 signal=0 value=0\n"
@@ -164,11 +167,6 @@ const HostileCase standardCases[] = {
 
 // Grip held, doors closed, power notch 3, brake handle released.
 const std::string governorRunning = start + "KeyDown 0\nDoorClose\nSetPower 3\nSetBrake 0\n";
-// A stop-aspect trip, then a frame at the given speed, key 4 with the handle at emergency, the handle released.
-std::string governorResetAt(const char* speed) {
-    return start + "SetBeaconData type=0 signal=0 value=0\nElapse speed=" + speed +
-           "\nSetBrake 9\nKeyDown 4\nSetBrake 0\nElapse speed=0";
-}
 
 const HostileCase governorCases[] = {
     {"NanSpeedKeepsTheCutOffLatched", governorRunning + "Elapse speed=110\nElapse speed=nan",
@@ -178,9 +176,9 @@ const HostileCase governorCases[] = {
     {"InfiniteSpeedCutsPowerAndBrakes", governorRunning + "Elapse speed=inf",
      {.brake = 8, .power = 0, .panel = {{1, 1}}}},
     {"MinusInfinityCutsPowerOnly", governorRunning + "Elapse speed=-inf", {.brake = 0, .power = 0, .panel = {{1, 0}}}},
-    {"MinusZeroIsStandstillForKeyFour", governorResetAt("-0"), {.brake = 0, .panel = {{2, 0}}}},
-    {"SubnormalSpeedIsNotStandstill", governorResetAt("1e-45"), {.brake = 9, .panel = {{2, 1}}}},
-    {"NanSpeedIsNotStandstill", governorResetAt("nan"), {.brake = 9, .panel = {{2, 1}}}},
+    {"MinusZeroIsStandstillForKeyFour", tripAndResetAt(start, "-0"), {.brake = 0, .panel = {{2, 0}}}},
+    {"SubnormalSpeedIsNotStandstill", tripAndResetAt(start, "1e-45"), {.brake = 9, .panel = {{2, 1}}}},
+    {"NanSpeedIsNotStandstill", tripAndResetAt(start, "nan"), {.brake = 9, .panel = {{2, 1}}}},
     {"HandlesAtTheEndsOf32Bits",
      start + "KeyDown 0\nDoorClose\nSetPower 2147483647\nSetReverser -2147483648\nSetBrake 2147483647\nElapse speed=0",
      {.brake = int32Max, .power = int32Max, .reverser = int32Min}},
@@ -192,19 +190,12 @@ const HostileCase governorCases[] = {
     {"TypeNineValueNearInt32MaxWrapsAndTrips", start + "SetBeaconData type=9 signal=0 value=2147483646\nElapse speed=0",
      {.brake = 9, .panel = {{2, 1}}}},
     {"BrakeNotchesInt32MaxIsTheOverspeedBrake",
-     "Load\nSetVehicleSpec brakeNotches=2147483647 cars=10\nInitialize 0\nSetBrake 0\nElapse speed=117",
-     {.brake = int32Max, .panel = {{1, 1}}}},
+     startWith("2147483647", "0") + "SetBrake 0\nElapse speed=117", {.brake = int32Max, .panel = {{1, 1}}}},
     {"BrakeNotchesInt32MaxHoldsTheEmergencyAtInt32Max",
-     "Load\nSetVehicleSpec brakeNotches=2147483647 cars=10\nInitialize 0\nSetBeaconData type=0 signal=0 value=0\n"
-     "Elapse speed=0", {.brake = int32Max}},
-    {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec brakeNotches=-1 cars=10\nInitialize 1\n"
-                                               "Elapse speed=0",
-     {.brake = 0}},
-    {"BrakeNotchesInt32MinStartsAtIt", "Load\nSetVehicleSpec brakeNotches=-2147483648 cars=10\nInitialize 0\n"
-                                       "Elapse speed=0",
-     {.brake = int32Min}},
-    {"BrakeNotchesZeroOverspeedReleases", "Load\nSetVehicleSpec brakeNotches=0 cars=10\nInitialize 0\nSetBrake 1\n"
-                                          "Elapse speed=120",
+     startWith("2147483647", "0") + "SetBeaconData type=0 signal=0 value=0\nElapse speed=0", {.brake = int32Max}},
+    {"BrakeNotchesMinusOneMakesEmergencyZero", startWith("-1", "1") + "Elapse speed=0", {.brake = 0}},
+    {"BrakeNotchesInt32MinStartsAtIt", startWith("-2147483648", "0") + "Elapse speed=0", {.brake = int32Min}},
+    {"BrakeNotchesZeroOverspeedReleases", startWith("0", "0") + "SetBrake 1\nElapse speed=120",
      {.brake = 0, .panel = {{1, 1}}}},
     {"BeaconTypesBeyondAByteAreIgnored",
      start + "Elapse speed=100\nSetBeaconData type=256 signal=0 value=0\nSetBeaconData type=265 signal=0 value=60\n"
@@ -226,10 +217,6 @@ const HostileCase governorCases[] = {
 
 // The ATS switched on (key 5 at the start position, emergency), then the brake handle released.
 const std::string firstOn = start + "KeyDown 5\nSetBrake 0\n";
-std::string firstResetAt(const char* speed) {
-    return firstOn + "SetBeaconData type=0 signal=0 value=0\nElapse speed=" + speed +
-           "\nSetBrake 9\nKeyDown 4\nSetBrake 0\nElapse speed=0";
-}
 
 const HostileCase firstCases[] = {
     {"NanSpeedIsNotMoving", firstOn + "DoorClose\nElapse speed=nan",
@@ -237,9 +224,9 @@ const HostileCase firstCases[] = {
     {"InfiniteSpeedMovesAndTrips", firstOn + "DoorClose\nElapse speed=inf\nSetBeaconData type=9 signal=0 value=60\n"
                                              "Elapse speed=inf",
      {.brake = 9, .panel = {{6, 1}, {2, 1}}, .sound = {{2, once}}}},
-    {"MinusZeroIsStandstillForKeyFour", firstResetAt("-0"), {.brake = 0, .panel = {{2, 0}}}},
-    {"NanSpeedIsNotStandstill", firstResetAt("nan"), {.brake = 9, .panel = {{2, 1}}}},
-    {"SubnormalSpeedIsNotStandstill", firstResetAt("1e-45"), {.brake = 9, .panel = {{2, 1}}}},
+    {"MinusZeroIsStandstillForKeyFour", tripAndResetAt(firstOn, "-0"), {.brake = 0, .panel = {{2, 0}}}},
+    {"NanSpeedIsNotStandstill", tripAndResetAt(firstOn, "nan"), {.brake = 9, .panel = {{2, 1}}}},
+    {"SubnormalSpeedIsNotStandstill", tripAndResetAt(firstOn, "1e-45"), {.brake = 9, .panel = {{2, 1}}}},
     // The single-precision square of the smallest speed rounds to 0, which does not exceed 0 x 2.22.
     {"SubnormalSpeedSquaresToZero", firstOn + "Elapse speed=1e-45\nSetBeaconData type=8 signal=0 value=0\n"
                                               "Elapse speed=0",
@@ -256,14 +243,11 @@ const HostileCase firstCases[] = {
     {"TypeNineValueNearInt32MaxWrapsAndTrips", firstOn + "SetBeaconData type=9 signal=0 value=2147483647\n"
                                                          "Elapse speed=0",
      {.brake = 9, .panel = {{2, 1}}}},
-    {"BrakeNotchesInt32MaxHoldsTheEmergencyAtInt32Max", "Load\nSetVehicleSpec brakeNotches=2147483647 cars=10\n"
-                                                        "Initialize 0\nElapse speed=0",
+    {"BrakeNotchesInt32MaxHoldsTheEmergencyAtInt32Max", startWith("2147483647", "0") + "Elapse speed=0",
      {.brake = int32Max, .panel = {{8, 1}}}},
-    {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec brakeNotches=-1 cars=10\nInitialize 0\n"
-                                               "Elapse speed=0",
+    {"BrakeNotchesMinusOneMakesEmergencyZero", startWith("-1", "0") + "Elapse speed=0",
      {.brake = 0, .panel = {{8, 1}}}},
-    {"BrakeNotchesInt32MinEmergencyIsOneAbove", "Load\nSetVehicleSpec brakeNotches=-2147483648 cars=10\nInitialize 0\n"
-                                                "Elapse speed=0",
+    {"BrakeNotchesInt32MinEmergencyIsOneAbove", startWith("-2147483648", "0") + "Elapse speed=0",
      {.brake = int32Min + 1}},
     {"ExtremeStartModesStartAlike", firstOn + "Initialize -2147483648\nInitialize 2147483647\nElapse speed=0",
      {.brake = 9, .panel = {{0, 0}, {8, 1}}, .sound = {{0, stop}}}},
@@ -275,8 +259,7 @@ const HostileCase firstCases[] = {
     // With no service notch the released handle is the full service position: it acknowledges the deadman alarm
     // at once, and the deadman brake it demands is notch 0.
     {"BrakeNotchesZeroDeadmanBrakeIsNotchZero",
-     "Load\nSetVehicleSpec brakeNotches=0 cars=10\nInitialize 0\nKeyDown 5\nSetBrake 0\nSetReverser 1\nDoorClose\n"
-     "Elapse speed=0",
+     startWith("0", "0") + "KeyDown 5\nSetBrake 0\nSetReverser 1\nDoorClose\nElapse speed=0",
      {.brake = 0, .panel = {{1, 1}, {5, 0}}, .sound = {{0, stop}}}},
     {"BeaconTypesBeyondAByteAreIgnored",
      firstOn + "Elapse speed=100\nSetBeaconData type=256 signal=0 value=0\nSetBeaconData type=265 signal=0 value=60\n"
@@ -319,20 +302,16 @@ const HostileCase atsCases[] = {
     {"ExtremeStartModeActsLikeAnyOther", start + "Initialize -2147483648\nElapse speed=0",
      {.brake = 0, .panel = {{4, 1}, {29, 65}}}},
     {"BrakeNotchesInt32MaxHoldsTheEmergency",
-     "Load\nSetVehicleSpec brakeNotches=2147483647 cars=10\nInitialize 0\nSetBeaconData type=1 signal=0 value=0\n"
-     "Elapse speed=0",
+     startWith("2147483647", "0") + "SetBeaconData type=1 signal=0 value=0\nElapse speed=0",
      {.brake = int32Max, .panel = {{7, 1}}}},
     {"BrakeNotchesInt32MaxServiceIsOneBelow",
-     "Load\nSetVehicleSpec brakeNotches=2147483647 cars=10\nInitialize 0\nSetBeaconData type=1 signal=1 value=0\n"
-     "Elapse speed=30",
+     startWith("2147483647", "0") + "SetBeaconData type=1 signal=1 value=0\nElapse speed=30",
      {.brake = int32Max - 1, .panel = {{7, 0}, {9, 1}}}},
-    {"BrakeNotchesMinusOneMakesEmergencyZero", "Load\nSetVehicleSpec brakeNotches=-1 cars=10\nInitialize 0\n"
-                                               "SetBeaconData type=1 signal=0 value=0\n"
-                                               "SetBrake 3\nElapse speed=0",
+    {"BrakeNotchesMinusOneMakesEmergencyZero", startWith("-1", "0") + "SetBeaconData type=1 signal=0 value=0\n"
+                                                                      "SetBrake 3\nElapse speed=0",
      {.brake = 0, .panel = {{7, 1}}}},
     {"BrakeNotchesInt32MinEmergencyIsOneAbove",
-     "Load\nSetVehicleSpec brakeNotches=-2147483648 cars=10\nInitialize 0\nSetBeaconData type=1 signal=0 value=0\n"
-     "Elapse speed=0",
+     startWith("-2147483648", "0") + "SetBeaconData type=1 signal=0 value=0\nElapse speed=0",
      {.brake = int32Min + 1, .panel = {{7, 1}}}},
     {"SpeedCodeSignalInt32MinDarkensTheLamps", atsStart + "SetBeaconData type=1 signal=-2147483648 value=0\n"
                                                           "Elapse speed=0",
@@ -341,9 +320,8 @@ const HostileCase atsCases[] = {
      atsStart + "Elapse speed=0 time=-2147483648\nKeyDown 4\nElapse speed=0 time=0\n"
                 "SetBeaconData type=1 signal=4 value=0\nElapse speed=0",
      {.brake = 0, .panel = {{4, 1}, {5, 0}}}},
-    {"BrakeNotchesZeroServiceIsNotchZero", "Load\nSetVehicleSpec brakeNotches=0 cars=10\nInitialize 0\n"
-                                           "SetBeaconData type=1 signal=2 value=0\n"
-                                           "SetBrake 3\nElapse speed=50",
+    {"BrakeNotchesZeroServiceIsNotchZero", startWith("0", "0") + "SetBeaconData type=1 signal=2 value=0\n"
+                                                                 "SetBrake 3\nElapse speed=50",
      {.brake = 0, .panel = {{9, 1}}}},
     {"BeaconTypesBeyondAByteAreIgnored",
      atsStart + "SetBeaconData type=257 signal=0 value=0\nSetBeaconData type=-255 signal=0 value=0\n"

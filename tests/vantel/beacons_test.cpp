@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "tests/vantel/ats_cab.hpp"
 #include "vantel/beacons.hpp"
@@ -16,19 +18,16 @@ constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
 
 // A cab in the middle of a run: a frame has stored 10000 ms, 500.0 m and 40 km/h.
 template <class Target>
+Cab<Target> cabInARun() {
+    Cab<Target> cab = startedCab<Target>();
+    cab.frame(40.0f, 10000, 500.0);
+    return cab;
+}
+
+template <class Target>
 class Beacons : public testing::Test {
 protected:
-    Beacons() { cab.frame(40.0f, 10000, 500.0); }
-    Cab<Target> cab = startedCab<Target>();
-
-    // A timed check is idle: the next pair of type-0 beacons sets a limit (18 km/h: 10 m in 0.5 s).
-    void expectIdleTimedCheck(std::int32_t time, double location) {
-        cab.frame(0.0f, time, location);
-        cab.beacon(0, 0, 2000);
-        cab.frame(0.0f, time + 500, location + 10.0);
-        cab.beacon(0, 0, 0);
-        expectLimit(cab, 18, time + 600, location + 10.0);
-    }
+    Cab<Target> cab = cabInARun<Target>();
 };
 TYPED_TEST_SUITE(Beacons, atstest::Targets<Ats>, atstest::TargetName);
 
@@ -55,23 +54,95 @@ INSTANTIATE_TEST_SUITE_P(TypesFrom10To47, IgnoredType, ::testing::Range(10, 48))
 
 // --- Type 0: timed speed check -----------------------------------------------------------------------------------
 
-TYPED_TEST(Beacons, TimedCheckTooEarlySetsTheLimit) {
-    auto& cab = this->cab;
-    cab.beacon(0, 0, 2000);  // after the frame at 10000 ms, 500.0 m
-    cab.frame(95.0f, 11500, 550.0);
+// A timed check is idle: the next pair of type-0 beacons sets a limit (18 km/h: 10 m in 0.5 s).
+template <class Target>
+void expectIdleTimedCheck(Cab<Target>& cab, std::int32_t time, double location) {
+    cab.frame(0.0f, time, location);
+    cab.beacon(0, 0, 2000);
+    cab.frame(0.0f, time + 500, location + 10.0);
     cab.beacon(0, 0, 0);
-    EXPECT_EQ(cab.frame(95.0f, 11600, 555.0).handles.brake, serviceBrake);
-    expectLimit(cab, 90, 11700, 560.0);
-    this->expectIdleTimedCheck(20000, 1000.0);
+    expectLimit(cab, 18, time + 600, location + 10.0);
 }
 
-TYPED_TEST(Beacons, TimedCheckAtTheDeadlinePasses) {
-    auto& cab = this->cab;
-    cab.beacon(0, 0, 2000);
-    cab.frame(95.0f, 12000, 550.0);
-    cab.beacon(0, 0, 0);
-    expectLimit(cab, 117, 12100, 560.0);
-    this->expectIdleTimedCheck(20000, 1000.0);
+// One call of a timed-check case: a type-0 beacon, a frame (and the brake it returns, where the case states it), or
+// a key.
+struct Step {
+    enum Kind { Beacon, Frame, Key } kind;
+    std::int32_t signal = 0, value = 0;  // Beacon; Key: the key in `value`
+    float speed = 0.0f;                  // Frame
+    std::int32_t time = 0;
+    double location = 0.0;
+    std::optional<std::int32_t> brake = std::nullopt;
+};
+
+Step beacon0(std::int32_t signal, std::int32_t value) { return {.kind = Step::Beacon, .signal = signal, .value = value}; }
+Step frameAt(float speed, std::int32_t time, double location, std::optional<std::int32_t> brake = std::nullopt) {
+    return {.kind = Step::Frame, .speed = speed, .time = time, .location = location, .brake = brake};
+}
+Step keyDown(std::int32_t key) { return {.kind = Step::Key, .value = key}; }
+
+struct Place {
+    std::int32_t time;
+    double location;
+};
+
+struct TimedCheckCase {
+    const char* name;
+    std::vector<Step> steps;  // after the frame at 10000 ms, 500.0 m
+    std::int32_t limit;       // then in force at `at`
+    Place at;
+    std::optional<Place> idleAfter;  // where the next pair is seen to start a check of its own
+};
+
+const TimedCheckCase timedCheckCases[] = {
+    {"TooEarlySetsTheLimit",
+     {beacon0(0, 2000), frameAt(95.0f, 11500, 550.0), beacon0(0, 0), frameAt(95.0f, 11600, 555.0, serviceBrake)},
+     90, {11700, 560.0}, Place{20000, 1000.0}},
+    {"AtTheDeadlinePasses", {beacon0(0, 2000), frameAt(95.0f, 12000, 550.0), beacon0(0, 0)},
+     117, {12100, 560.0}, Place{20000, 1000.0}},
+    {"OnlyStopAspectBeaconsFormPairs",
+     {beacon0(0, 2000), frameAt(95.0f, 10500, 520.0),
+      beacon0(1, 0),  // ignored
+      frameAt(95.0f, 11000, 540.0),
+      beacon0(2, 0),  // ignored: still pending
+      frameAt(95.0f, 11500, 550.0),
+      beacon0(0, 0)},  // the second beacon of the pair, before the deadline at 12000 ms
+     90, {11600, 555.0}, std::nullopt},
+    {"PendingCheckHasNoTimeOut",
+     {beacon0(0, 2000), frameAt(30.0f, 600000, 9000.0),
+      beacon0(0, 2000)},  // far later: the second beacon, not a new first one
+     117, {600100, 9001.0}, Place{700000, 10000.0}},
+    {"DeadlineExactlyZeroLeavesTheCheckIdle",
+     {beacon0(0, -10000),  // 10000 + -10000 = 0
+      beacon0(0, 2000),    // starts a check: deadline 12000
+      frameAt(95.0f, 11500, 550.0), beacon0(0, 0)},
+     90, {11600, 555.0}, std::nullopt},
+    {"RestrictedRunningDoesNotAffectTimedChecks",
+     {keyDown(4), beacon0(0, 2000), frameAt(30.0f, 11000, 520.0), beacon0(0, 0)}, 36, {11100, 521.0}, std::nullopt},
+};
+
+// A pair of type-0 beacons with the stop aspect sets the limit to the speed between them if the second comes before
+// the first one's deadline, and leaves it as it was (117 here) otherwise. Each case on a fresh cab.
+TYPED_TEST(Beacons, TimedCheckSetsTheLimit) {
+    for (const TimedCheckCase& c : timedCheckCases) {
+        SCOPED_TRACE(c.name);
+        auto cab = cabInARun<TypeParam>();
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+            case Step::Beacon: cab.beacon(0, step.signal, step.value); break;
+            case Step::Key: cab.key(step.value); break;
+            case Step::Frame: {
+                const Frame f = cab.frame(step.speed, step.time, step.location);
+                if (step.brake) {
+                    EXPECT_EQ(f.handles.brake, *step.brake) << "frame at " << step.time;
+                }
+                break;
+            }
+            }
+        }
+        expectLimit(cab, c.limit, c.at.time, c.at.location);
+        if (c.idleAfter) expectIdleTimedCheck(cab, c.idleAfter->time, c.idleAfter->location);
+    }
 }
 
 TYPED_TEST(Beacons, TimedCheckBelow26BrakesWithTheEmergencyBrake) {
@@ -93,27 +164,6 @@ TYPED_TEST(Beacons, TimedCheckLimit111TakesPartInTheHysteresis) {
     EXPECT_EQ(cab.frame(114.0f, 11300).handles.brake, 0) << "117 after the hysteresis";
 }
 
-TYPED_TEST(Beacons, OnlyStopAspectBeaconsFormPairs) {
-    auto& cab = this->cab;
-    cab.beacon(0, 0, 2000);
-    cab.frame(95.0f, 10500, 520.0);
-    cab.beacon(0, 1, 0);  // ignored
-    cab.frame(95.0f, 11000, 540.0);
-    cab.beacon(0, 2, 0);  // ignored: still pending
-    cab.frame(95.0f, 11500, 550.0);
-    cab.beacon(0, 0, 0);  // the second beacon of the pair, before the deadline at 12000 ms
-    expectLimit(cab, 90, 11600, 555.0);
-}
-
-TYPED_TEST(Beacons, PendingCheckHasNoTimeOut) {
-    auto& cab = this->cab;
-    cab.beacon(0, 0, 2000);
-    cab.frame(30.0f, 600000, 9000.0);
-    cab.beacon(0, 0, 2000);  // far later: the second beacon, not a new first one
-    expectLimit(cab, 117, 600100, 9001.0);
-    this->expectIdleTimedCheck(700000, 10000.0);
-}
-
 TYPED_TEST(Beacons, FirstBeaconWithoutTimeNeverTrips) {
     auto& cab = this->cab;
     std::int32_t time = 10000;
@@ -126,16 +176,7 @@ TYPED_TEST(Beacons, FirstBeaconWithoutTimeNeverTrips) {
         cab.beacon(0, 0, 0);
         EXPECT_EQ(cab.frame(95.0f, time, location).handles.brake, 0) << "limit 117";
     }
-    this->expectIdleTimedCheck(20000, 1000.0);
-}
-
-TYPED_TEST(Beacons, DeadlineExactlyZeroLeavesTheCheckIdle) {
-    auto& cab = this->cab;
-    cab.beacon(0, 0, -10000);  // 10000 + -10000 = 0
-    cab.beacon(0, 0, 2000);    // starts a check: deadline 12000
-    cab.frame(95.0f, 11500, 550.0);
-    cab.beacon(0, 0, 0);
-    expectLimit(cab, 90, 11600, 555.0);
+    expectIdleTimedCheck(cab, 20000, 1000.0);
 }
 
 TYPED_TEST(Beacons, DeadlineBeyondTheClockIsHeldAtItsEnd) {
@@ -153,15 +194,6 @@ TYPED_TEST(Beacons, DeadlineBeyondTheClockIsHeldAtItsEnd) {
     cab.beacon(0, 0, 0);
     EXPECT_EQ(cab.frame(89.9f, -1999999000, 560.0).handles.brake, 0)
         << "a deadline far in the past never trips: still 90, not 18";
-}
-
-TYPED_TEST(Beacons, RestrictedRunningDoesNotAffectTimedChecks) {
-    auto& cab = this->cab;
-    cab.key(4);
-    cab.beacon(0, 0, 2000);
-    cab.frame(30.0f, 11000, 520.0);
-    cab.beacon(0, 0, 0);
-    expectLimit(cab, 36, 11100, 521.0);
 }
 
 struct LimitCase {

@@ -195,10 +195,13 @@ TYPED_TEST(StopPattern, SecondArmingTakesTheStopLocationAgain) {
 
 // --- Approach counter --------------------------------------------------------------------------------------------
 
-// Armed after the frame at `armed` ms: 0 at arming, then a step in the first frame more than 125 ms after the
-// previous timed one, up to 3; 4 in the first frame after that step and 5 in the next, where the counter stops.
+// Armed by a type-7 beacon after a frame at `armed` ms: 0 at arming, then a step in the first frame more than 125 ms
+// after the previous timed one, up to 3; 4 in the first frame after that step and 5 in the next, where the counter
+// stops.
 template <class Target>
-void expectApproachCount(Cab<Target>& cab, std::int32_t armed) {
+void armAndExpectApproachCount(Cab<Target>& cab, std::int32_t armed) {
+    cab.frame(40.0f, armed, 100.0);
+    cab.beacon(7, 0, 0);
     const struct { std::int32_t after; std::int32_t shown; } frames[] = {
         {0, 0},   {125, 0}, {126, 1}, {250, 1}, {251, 1}, {252, 2}, {377, 2},
         {378, 3}, {503, 3}, {504, 4}, {505, 5}, {1000, 5}, {5000, 5},
@@ -212,9 +215,7 @@ void expectApproachCount(Cab<Target>& cab, std::int32_t armed) {
 TYPED_TEST(StopPattern, CounterStepsExactlyAfterEach125Ms) {
     auto cab = startedCab<TypeParam>();
     takeOverStopLocation(cab, 5000);
-    cab.frame(40.0f, 1000, 100.0);
-    cab.beacon(7, 0, 0);
-    expectApproachCount(cab, 1000);
+    armAndExpectApproachCount(cab, 1000);
 }
 
 TYPED_TEST(StopPattern, CounterStepsEvery125MsInFramesOf50Ms) {
@@ -239,35 +240,25 @@ TYPED_TEST(StopPattern, CounterStepsEvery125MsInFramesOf50Ms) {
 TYPED_TEST(StopPattern, EveryStopCountsFromZero) {
     auto cab = startedCab<TypeParam>();
     takeOverStopLocation(cab, 5000);
-    cab.frame(40.0f, 1000, 100.0);
-    cab.beacon(7, 0, 0);
-    expectApproachCount(cab, 1000);
+    armAndExpectApproachCount(cab, 1000);
     takeOverStopLocation(cab, 9000);
-    cab.frame(40.0f, 20000, 100.0);
-    cab.beacon(7, 0, 0);
-    expectApproachCount(cab, 20000);
+    armAndExpectApproachCount(cab, 20000);
 }
 
 // Two runs in one loaded library: an approach of the second run counts from 0, whatever the first run's counter.
 TYPED_TEST(StopPattern, InitializeStartsTheCounterAtZero) {
     auto cab = startedCab<TypeParam>();
     takeOverStopLocation(cab, 5000);
-    cab.frame(40.0f, 1000, 100.0);
-    cab.beacon(7, 0, 0);
-    expectApproachCount(cab, 1000);
+    armAndExpectApproachCount(cab, 1000);
     cab.initialize(0);
-    cab.frame(40.0f, 1000, 100.0);
-    cab.beacon(7, 0, 0);
-    expectApproachCount(cab, 1000);
+    armAndExpectApproachCount(cab, 1000);
 }
 
 // After the frames' five steps, each type-7 beacon steps once more and frames no longer do.
 TYPED_TEST(StopPattern, EveryTypeSevenBeaconStepsOnce) {
     auto cab = startedCab<TypeParam>();
     takeOverStopLocation(cab, 5000);
-    cab.frame(40.0f, 1000, 100.0);
-    cab.beacon(7, 0, 0);
-    expectApproachCount(cab, 1000);
+    armAndExpectApproachCount(cab, 1000);
     cab.beacon(7, 0, 0);
     Frame f = cab.frame(40.0f, 7000, 100.0);
     EXPECT_EQ(f.panel[approachCounter], 6);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "tests/vantel/ats_cab.hpp"
 
@@ -265,29 +267,37 @@ TYPED_TEST(AtsTest, SpeedCodesIgnoredForThirtySeconds) {
     expectLimit(cab, 76, 50300);
 }
 
-// Key 4 at 0 s and again at 20 s: restricted until 50 s. A speed code is seen at 40 s to be ignored, at 50.001 s to
-// act.
-TYPED_TEST(AtsTest, KeyFourAgainStartsTheThirtySecondsAgain) {
-    auto cab = startedCab<TypeParam>();
-    cab.frame(10.0f, 0);
-    cab.key(4);
-    cab.frame(10.0f, 20000);
-    cab.key(4);
-    cab.frame(10.0f, 40000);
-    cab.beacon(1, 4, 0);
-    EXPECT_EQ(cab.frame(20.0f, 40000).handles.brake, emergencyBrake) << "still restricted at 40 s";
-    cab.frame(10.0f, 50001);
-    cab.beacon(1, 4, 0);
-    EXPECT_EQ(cab.frame(20.0f, 50001).handles.brake, 0) << "ended after 50 s";
-}
+// When restricted running ends, seen by a speed code 117 with the train at 20 km/h: while restricted it is ignored
+// and the train brakes; after the end it acts. Key 4 is pressed after a frame at each of `keyFourAt`; each speed code
+// comes after a frame at its time.
+struct RestrictedEndCase {
+    const char* name;
+    std::vector<std::int32_t> keyFourAt;
+    std::vector<std::pair<std::int32_t, bool>> speedCodes;  // time, still restricted
+};
 
-TYPED_TEST(AtsTest, NearTheClocksEndRestrictedRunningLastsAtLeastThirtySeconds) {
-    auto cab = startedCab<TypeParam>();
-    cab.frame(10.0f, int32Max - 10);
-    cab.key(4);
-    cab.frame(10.0f, int32Max);
-    cab.beacon(1, 4, 0);
-    EXPECT_EQ(cab.frame(20.0f, int32Max).handles.brake, emergencyBrake) << "no wrap into the past";
+const RestrictedEndCase restrictedEndCases[] = {
+    // Key 4 at 0 s and again at 20 s: restricted until 50 s.
+    {"KeyFourAgainStartsTheThirtySecondsAgain", {0, 20000}, {{40000, true}, {50001, false}}},
+    // No wrap into the past.
+    {"NearTheClocksEndRestrictedRunningLastsAtLeastThirtySeconds", {int32Max - 10}, {{int32Max, true}}},
+};
+
+TYPED_TEST(AtsTest, RestrictedRunningEndsThirtySecondsAfterTheLastKeyFour) {
+    for (const RestrictedEndCase& c : restrictedEndCases) {
+        SCOPED_TRACE(c.name);
+        auto cab = startedCab<TypeParam>();
+        for (const std::int32_t time : c.keyFourAt) {
+            cab.frame(10.0f, time);
+            cab.key(4);
+        }
+        for (const auto& [time, restricted] : c.speedCodes) {
+            cab.frame(10.0f, time);
+            cab.beacon(1, 4, 0);
+            EXPECT_EQ(cab.frame(20.0f, time).handles.brake, restricted ? emergencyBrake : 0)
+                << (restricted ? "still restricted at " : "ended at ") << time << " ms";
+        }
+    }
 }
 
 // Two runs in one loaded library: restricted running of the first run ends with Initialize, so a speed code of the
