@@ -41,6 +41,8 @@ const BadInput cases[] = {
      "{}:1: brakeNotches '3000000000' is out of range for a 32-bit integer"},
     {"FloatOutOfRange", false, "SetVehicleSpec brakeNotches=8\nInitialize 0\nElapse speed=1e39\n", Plugin::Standard,
      "{}:3: speed '1e39' is out of range for a 32-bit float"},
+    {"TooManyFrames", false, "SetVehicleSpec brakeNotches=8\nInitialize 0\nElapse frames=10000001 step=0\n",
+     Plugin::Standard, "{}:3: Elapse: frames must be at most 10000000"},
     {"SlotOutOfRange", false, "SetVehicleSpec brakeNotches=8\nInitialize 0\nElapse\nexpect panel[256]=0\n",
      Plugin::Standard, "{}:4: panel slot 256 is outside 0 to 255"},
     {"ElapseBeforeInitialize", false, "SetVehicleSpec brakeNotches=8\nElapse speed=3\n", Plugin::Standard,
