@@ -73,7 +73,8 @@ namespace {
 
 constexpr std::size_t clipLength = 60;
 
-// The length of the UTF-8 sequence that starts text[i], or 0 when it is not one (or a control character).
+// The length of the UTF-8 sequence that starts text[i], or 0 when it is not one (or a control character: C0,
+// DEL or C1).
 std::size_t utf8Length(std::string_view text, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char b = byte(i);
@@ -90,7 +91,7 @@ std::size_t utf8Length(std::string_view text, std::size_t i) {
         if ((byte(i + k) & 0xc0) != 0x80) return 0;
         code = (code << 6) | (byte(i + k) & 0x3fu);
     }
-    if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+    if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) || code < 0xa0) return 0;
     return n;
 }
 
@@ -100,14 +101,17 @@ std::string clip(std::string_view text) {
     std::string out;
     std::size_t shown = 0;
     std::size_t i = 0;
-    for (; i < text.size() && shown < clipLength; ++shown) {
+    // An escaped byte shows as the four characters of \xNN.
+    while (i < text.size() && shown < clipLength) {
         const std::size_t n = utf8Length(text, i);
         if (n == 0) {
             out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[i]));
             i += 1;
+            shown += 4;
         } else {
             out.append(text.substr(i, n));
             i += n;
+            shown += 1;
         }
     }
     if (i < text.size()) out += fmt::format("... ({} bytes)", text.size());
