@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -155,14 +156,16 @@ InputFile readInputFile(const std::string& path) {
 
 NamedWords::NamedWords(const std::vector<Word>& words, std::size_t first, std::string_view owner, Kind kind)
     : owner_(owner), kind_(kind) {
+    // The names seen so far, in a hash set: a line of many settings is read in time linear in its length.
+    std::unordered_set<std::string_view> names;
     for (std::size_t i = first; i < words.size(); ++i) {
         const Word& w = words[i];
         if (kind_ == Kind::Settings) {
             if (!w.named) {
                 throw ParseFailure(fmt::format("{}: unexpected word {} (expected name=value)", owner_, quoted(w.value)));
             }
-            for (const Word& seen : words_) {
-                if (seen.name == w.name) throw ParseFailure(fmt::format("{}: {} is given twice", owner_, clip(w.name)));
+            if (!names.insert(w.name).second) {
+                throw ParseFailure(fmt::format("{}: {} is given twice", owner_, clip(w.name)));
             }
         }
         words_.push_back(w);
