@@ -6,7 +6,8 @@
 #
 # Prints one line per target with the executions reached; a target that finds a crash or a broken invariant leaves
 # its input in BUILD_DIR/fuzz/long/<plugin>/ (turn it into a regression case with `fuzz_calls decode`) and fails the
-# run.
+# run. The readers' targets (read_script, read_drive, command_line) fuzz from their own seeds; their input is the
+# file itself, a regression case for fuzz/regressions-readers/ as it is.
 set -euo pipefail
 build=${1:?usage: fuzz/run_long.sh BUILD_DIR RUNS}
 runs=${2:?usage: fuzz/run_long.sh BUILD_DIR RUNS}
@@ -22,8 +23,15 @@ for target in "${targets[@]}"; do
     long="$fuzz/long/$plugin"
     mkdir -p "$long/corpus"
     rm -f "$long"/crash-* "$long"/leak-* "$long"/timeout-* "$long"/oom-*
-    "$target" -runs="$runs" -max_len=1024 -print_final_stats=1 -artifact_prefix="$long/" \
-        "$long/corpus" "$fuzz/corpus/seeds" "$fuzz/corpus/regressions" >"$long/log" 2>&1 &
+    seeds=("$fuzz/corpus/seeds" "$fuzz/corpus/regressions")
+    max_len=1024
+    readers="$fuzz/readers/$(basename "$target")"
+    if [[ -d "$readers" ]]; then
+        seeds=("$readers/seeds" "$readers/regressions")
+        max_len=4096
+    fi
+    "$target" -runs="$runs" -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$long/" \
+        "$long/corpus" "${seeds[@]}" >"$long/log" 2>&1 &
     pids+=($!)
 done
 

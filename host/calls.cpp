@@ -7,6 +7,9 @@
 namespace atshost {
 namespace {
 
+// The most frames one Elapse line may ask for, so that the work of a script is bounded by its length.
+constexpr std::int32_t maxFramesPerLine = 10'000'000;
+
 std::int32_t int32Or(NamedWords& args, std::string_view name, std::int32_t fallback) {
     auto text = args.take(name);
     return text ? parseInt32(*text, name) : fallback;
@@ -74,6 +77,9 @@ Call parseCall(const std::vector<Word>& words, std::size_t first, CallContext& c
             }
             call.frames = int32Or(args, "frames", 1);
             if (call.frames < 1) throw ParseFailure("Elapse: frames must be at least 1");
+            if (call.frames > maxFramesPerLine) {
+                throw ParseFailure(fmt::format("Elapse: frames must be at most {}", maxFramesPerLine));
+            }
             call.stepMs = int32Or(args, "step", 0);
             if (call.stepMs < 0) throw ParseFailure("Elapse: step must not be negative");
             call.state = state;

@@ -119,14 +119,14 @@ std::vector<SlotExpect> parseSlotExpects(const std::vector<Word>& words, std::si
             } else {
                 item.first = parseSlot(inside.substr(0, dots), what);
                 item.last = parseSlot(inside.substr(dots + 2), what);
-                if (item.last < item.first) throw ParseFailure(fmt::format("{}: empty slot range", name));
+                if (item.last < item.first) throw ParseFailure(fmt::format("{}: empty slot range", clip(name)));
             }
         } else {
             throw ParseFailure(fmt::format("cannot expect {} (brake, power, reverser, constantSpeed, version, "
                                            "panel[i], panel[i..j], sound[i], sound[i..j])",
-                                           name));
+                                           clip(name)));
         }
-        item.value = parseValue(c.value, item.name, context);
+        item.value = parseValue(c.value, clip(item.name), context);
         items.push_back(std::move(item));
     }
     if (items.empty()) throw ParseFailure("expect: nothing to check");

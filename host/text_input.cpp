@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -73,7 +74,8 @@ namespace {
 
 constexpr std::size_t clipLength = 60;
 
-// The length of the UTF-8 sequence that starts text[i], or 0 when it is not one (or a control character).
+// The length of the UTF-8 sequence that starts text[i], or 0 when it is not one (or a control character: C0,
+// DEL or C1).
 std::size_t utf8Length(std::string_view text, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char b = byte(i);
@@ -90,7 +92,7 @@ std::size_t utf8Length(std::string_view text, std::size_t i) {
         if ((byte(i + k) & 0xc0) != 0x80) return 0;
         code = (code << 6) | (byte(i + k) & 0x3fu);
     }
-    if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+    if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) || code < 0xa0) return 0;
     return n;
 }
 
@@ -100,14 +102,17 @@ std::string clip(std::string_view text) {
     std::string out;
     std::size_t shown = 0;
     std::size_t i = 0;
-    for (; i < text.size() && shown < clipLength; ++shown) {
+    // An escaped byte shows as the four characters of \xNN.
+    while (i < text.size() && shown < clipLength) {
         const std::size_t n = utf8Length(text, i);
         if (n == 0) {
             out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[i]));
             i += 1;
+            shown += 4;
         } else {
             out.append(text.substr(i, n));
             i += n;
+            shown += 1;
         }
     }
     if (i < text.size()) out += fmt::format("... ({} bytes)", text.size());
@@ -151,6 +156,8 @@ InputFile readInputFile(const std::string& path) {
 
 NamedWords::NamedWords(const std::vector<Word>& words, std::size_t first, std::string_view owner, Kind kind)
     : owner_(owner), kind_(kind) {
+    // The names seen so far, in a hash set: a line of many settings is read in time linear in its length.
+    std::unordered_set<std::string_view> names;
     for (std::size_t i = first; i < words.size(); ++i) {
         const Word& w = words[i];
         if (kind_ == Kind::Settings) {
@@ -158,8 +165,8 @@ NamedWords::NamedWords(const std::vector<Word>& words, std::size_t first, std::s
                 throw ParseFailure(
                     fmt::format("{}: unexpected word {} (expected name=value)", owner_, quoted(w.value)));
             }
-            for (const Word& seen : words_) {
-                if (seen.name == w.name) throw ParseFailure(fmt::format("{}: {} is given twice", owner_, clip(w.name)));
+            if (!names.insert(w.name).second) {
+                throw ParseFailure(fmt::format("{}: {} is given twice", owner_, clip(w.name)));
             }
         }
         words_.push_back(w);

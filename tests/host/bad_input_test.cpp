@@ -92,6 +92,8 @@ const std::vector<Row>& rows() {
          {"run", "{plugin}", "s.script"}, 2, "s.script:2: Elapse before Initialize"},
         {"ExpectBeforeElapse", All, {{"s.script", spec + "expect brake=8\n"}}, {"run", "{plugin}", "s.script"}, 2,
          "s.script:3: expect brake: no Elapse before it"},
+        {"TooManyFrames", All, {{"s.script", spec + "Elapse frames=10000001 step=0\n"}},
+         {"run", "{plugin}", "s.script"}, 2, "s.script:3: Elapse: frames must be at most 10000000"},
         {"EmergencyWithoutSpec", All, {{"s.script", "expect brake=emergency\n"}}, {"run", "{plugin}", "s.script"},
          2, "s.script:1: brake 'emergency' needs the brake notches of a SetVehicleSpec before it"},
 
