@@ -7,7 +7,9 @@
 # Prints one line per target with the executions reached; a target that finds a crash or a broken invariant leaves
 # its input in BUILD_DIR/fuzz/long/<plugin>/ (turn it into a regression case with `fuzz_calls decode`) and fails the
 # run. The readers' targets (read_script, read_drive, command_line) fuzz from their own seeds; their input is the
-# file itself, a regression case for fuzz/regressions-readers/ as it is.
+# file itself, a regression case for fuzz/regressions-readers/ as it is. They run a few thousand inputs a second, so
+# they stop after RUNS executions or FUZZ_READER_SECONDS (default 900), whichever comes first: about as long as the
+# plug-ins' targets take for 10 million runs.
 set -euo pipefail
 build=${1:?usage: fuzz/run_long.sh BUILD_DIR RUNS}
 runs=${2:?usage: fuzz/run_long.sh BUILD_DIR RUNS}
@@ -25,12 +27,14 @@ for target in "${targets[@]}"; do
     rm -f "$long"/crash-* "$long"/leak-* "$long"/timeout-* "$long"/oom-*
     seeds=("$fuzz/corpus/seeds" "$fuzz/corpus/regressions")
     max_len=1024
+    limit=()
     readers="$fuzz/readers/$(basename "$target")"
     if [[ -d "$readers" ]]; then
         seeds=("$readers/seeds" "$readers/regressions")
         max_len=4096
+        limit=(-max_total_time="${FUZZ_READER_SECONDS:-900}")
     fi
-    "$target" -runs="$runs" -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$long/" \
+    "$target" -runs="$runs" "${limit[@]}" -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$long/" \
         "$long/corpus" "${seeds[@]}" >"$long/log" 2>&1 &
     pids+=($!)
 done
