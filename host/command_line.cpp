@@ -45,6 +45,14 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     driveCommand->add_flag("--timing", drive.timing, "Print the wall-clock time and frames per second to stderr");
     driveCommand->add_flag("--any-plugin", drive.anyPlugin, "Run a drive whose plugin header names another plug-in");
 
+    LockOptions& lock = line.lock;
+    auto* lockCommand = app.add_subcommand("lock", "Drive a train and write every call and answer as a call script");
+    lockCommand->add_option("plugin", lock.plugin, "Plug-in library (.so or .dll)")->required();
+    lockCommand->add_option("drive", lock.drive, "Drive file")->required();
+    lockCommand->add_option("-o", lock.output, "The call script to write")->required();
+    optional(lockCommand, "--step", lock.step, "Frame step in seconds (overrides the drive's step)");
+    lockCommand->add_flag("--any-plugin", lock.anyPlugin, "Run a drive whose plugin header names another plug-in");
+
     DemoOptions& demo = line.demo;
     auto* demoCommand = app.add_subcommand("demo", "Run the bundled drives, one per plug-in, into an output folder");
     demoCommand->add_option("--plugins", demo.plugins, "Folder of the plug-ins (default: the folder of atshost)");
@@ -67,9 +75,10 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     if (version) line.command = CommandLine::Command::Version;
     else if (*runCommand) line.command = CommandLine::Command::Run;
     else if (*driveCommand) line.command = CommandLine::Command::Drive;
+    else if (*lockCommand) line.command = CommandLine::Command::Lock;
     else if (*demoCommand) line.command = CommandLine::Command::Demo;
     if (line.command == CommandLine::Command::None) {
-        fmt::print(err, "atshost: a command is required: run, drive or demo (atshost --help)\n");
+        fmt::print(err, "atshost: a command is required: run, drive, lock or demo (atshost --help)\n");
         return 2;
     }
     return -1;
