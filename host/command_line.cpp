@@ -53,6 +53,11 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     optional(lockCommand, "--step", lock.step, "Frame step in seconds (overrides the drive's step)");
     lockCommand->add_flag("--any-plugin", lock.anyPlugin, "Run a drive whose plugin header names another plug-in");
 
+    DiffOptions& diff = line.diff;
+    auto* diffCommand = app.add_subcommand("diff", "Compare two traces: the first frame that differs, column by column");
+    diffCommand->add_option("a", diff.a, "A trace (CSV)")->required();
+    diffCommand->add_option("b", diff.b, "The trace to compare it with")->required();
+
     DemoOptions& demo = line.demo;
     auto* demoCommand = app.add_subcommand("demo", "Run the bundled drives, one per plug-in, into an output folder");
     demoCommand->add_option("--plugins", demo.plugins, "Folder of the plug-ins (default: the folder of atshost)");
@@ -76,9 +81,10 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     else if (*runCommand) line.command = CommandLine::Command::Run;
     else if (*driveCommand) line.command = CommandLine::Command::Drive;
     else if (*lockCommand) line.command = CommandLine::Command::Lock;
+    else if (*diffCommand) line.command = CommandLine::Command::Diff;
     else if (*demoCommand) line.command = CommandLine::Command::Demo;
     if (line.command == CommandLine::Command::None) {
-        fmt::print(err, "atshost: a command is required: run, drive, lock or demo (atshost --help)\n");
+        fmt::print(err, "atshost: a command is required: run, drive, lock, diff or demo (atshost --help)\n");
         return 2;
     }
     return -1;

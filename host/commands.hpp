@@ -33,6 +33,11 @@ struct LockOptions {
     bool anyPlugin = false;
 };
 
+struct DiffOptions {
+    std::string a;
+    std::string b;
+};
+
 struct DemoOptions {
     std::string plugins;
     std::string out = "out";
@@ -41,6 +46,8 @@ struct DemoOptions {
 int runCommand(const RunOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
 int driveCommand(const DriveOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
 int lockCommand(const LockOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
+// 0 the traces are equal, 1 they differ, 2 bad input.
+int diffCommand(const DiffOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
 int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out = stdout, std::FILE* err = stderr);
 
 // The line `atshost --version` prints.

@@ -58,6 +58,7 @@ struct Row {
 const std::string spec = "SetVehicleSpec brakeNotches=8\nInitialize 0\n";
 const std::string script = spec + "Elapse speed=0\nexpect brake=0\n";
 const std::string drive = "line length=500\ntarget at=0 speed=40\nexpect end=line\n";
+const std::string trace = "time_ms,location_m,brake,events\n0,0.000,9,SetBrake 9\n17,0.000,9,\n";
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
@@ -175,6 +176,19 @@ const std::vector<Row>& rows() {
         {"LockForAnotherPlugin", All, {{"d.drive", "plugin Ats\n" + drive}},
          {"lock", "{plugin}", "d.drive", "-o", "l.script"}, 2,
          "d.drive:1: written for the plug-in Ats, not orsadastd (--any-plugin runs it anyway)"},
+
+        // Traces that cannot be compared.
+        {"DiffNotATrace", All, {{"a.csv", trace}, {"b.csv", "hello,world\n"}}, {"diff", "a.csv", "b.csv"}, 2,
+         "b.csv: not a trace: the first line is no header of columns (time_ms,location_m,...)"},
+        {"DiffEmptyFile", All, {{"a.csv", trace}, {"b.csv", ""}}, {"diff", "a.csv", "b.csv"}, 2,
+         "b.csv: not a trace: the file is empty"},
+        {"DiffRowCutShort", All, {{"a.csv", trace}, {"b.csv", "time_ms,location_m,brake,events\n0,0.000\n"}},
+         {"diff", "a.csv", "b.csv"}, 2, "b.csv:2: 2 fields, but the header names 4 columns"},
+        {"DiffOtherColumns", All, {{"a.csv", trace}, {"b.csv", "time_ms,location_m,power,events\n0,0.000,0,\n"}},
+         {"diff", "a.csv", "b.csv"}, 2, "a.csv and b.csv have different columns: only a.csv has brake; only b.csv has power"},
+        {"DiffMissingFile", All, {{"a.csv", trace}}, {"diff", "a.csv", "b.csv"}, 2, "b.csv: cannot open: ..."},
+        {"DiffFolder", All, {{"a.csv", folder}, {"b.csv", trace}}, {"diff", "a.csv", "b.csv"}, 2,
+         "a.csv: is a folder, not a file"},
 
         // A run that checked nothing.
         {"ScriptWithoutExpect", All, {{"s.script", spec + "Elapse speed=0\n"}}, {"run", "{plugin}", "s.script"}, 1,

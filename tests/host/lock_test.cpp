@@ -1,5 +1,7 @@
-// Locked scripts through the built atshost: a lock of every bundled drive replays with every value held and the same
-// trace as the drive, and hold lines hold over frames and fail where a frame breaks them.
+// Locked scripts and trace comparison through the built atshost: a lock of every bundled drive replays with every
+// value held and the same trace as the drive; a lock run against another plug-in fails at the first frame in which
+// the two differ, the frame that `atshost diff` finds in their traces; hold lines hold over frames and fail where a
+// frame breaks them; and `atshost diff` reports equal and differing traces.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -96,6 +98,59 @@ TEST_F(Atshost, TenMinuteDriveLocksIntoAFewMegabytes) {
     EXPECT_EQ(replayed.exit, 0) << replayed.err;
 }
 
+// --- A lock against another plug-in ------------------------------------------------------------------------------
+
+struct OtherPlugin {
+    const char* drive;   // in examples/
+    const char* locked;  // the plug-in the lock is made with
+    const char* run;     // the plug-in it is run against
+};
+
+void PrintTo(const OtherPlugin& pair, std::ostream* out) { *out << pair.locked << " as " << pair.run; }
+
+class LockAgainstAnother : public Atshost, public testing::WithParamInterface<OtherPlugin> {};
+
+INSTANTIATE_TEST_SUITE_P(Pairs, LockAgainstAnother,
+                         testing::Values(OtherPlugin{"orsadagov-overspeed-cutoff", "orsadagov", "orsadastd"},
+                                         OtherPlugin{"orsadagov-overspeed-cutoff", "orsadastd", "orsadagov"}),
+                         [](const auto& info) { return std::string(info.param.locked) + "_as_" + info.param.run; });
+
+// The run fails at the Elapse line of the first frame whose answers differ, and counts the frames that differ; both
+// as `atshost diff` finds them in the traces of the two plug-ins on the script (the pairs write the same slots, so
+// that their traces have the same columns).
+TEST_P(LockAgainstAnother, FailsAtTheFirstFrameThatDiffers) {
+    const OtherPlugin& pair = GetParam();
+    const std::string drive = std::string(EXAMPLES_DIR) + "/" + pair.drive + ".drive";
+    ASSERT_EQ(atshost({"lock", pluginPath(pair.locked).string(), drive, "-o", "lock.script", "--any-plugin"}).exit, 0);
+    ASSERT_EQ(atshost({"run", pluginPath(pair.locked).string(), "lock.script", "--trace", "a.csv"}).exit, 0);
+    const auto other = atshost({"run", pluginPath(pair.run).string(), "lock.script", "--any-plugin", "--trace", "b.csv"});
+    EXPECT_EQ(other.exit, 1);
+    const auto diff = atshost({"diff", "a.csv", "b.csv"});
+    ASSERT_EQ(diff.exit, 1) << diff.out << diff.err;
+
+    std::smatch failure;
+    ASSERT_TRUE(std::regex_search(other.err, failure,
+                                  std::regex("^lock\\.script:([0-9]+): (the frame|frame [0-9]+ of [0-9]+) \\(time "
+                                             "([0-9]+) ms, .*differs from the hold lines: expected .*\n")))
+        << other.err;
+    std::smatch first;
+    ASSERT_TRUE(std::regex_search(diff.out, first, std::regex("first at frame [0-9]+ \\(line [0-9]+\\), time_ms=([0-9]+):")))
+        << diff.out;
+    EXPECT_EQ(failure[3].str(), first[1].str()) << "the run and the traces disagree on the first differing frame";
+    // The line named is the Elapse line that made that frame.
+    const std::string script = readFile(path("lock.script"));
+    std::size_t at = 0;
+    for (int n = 1; n < std::stoi(failure[1].str()); ++n) at = script.find('\n', at) + 1;
+    EXPECT_EQ(script.compare(at, 7, "Elapse "), 0) << script.substr(at, 80);
+
+    std::smatch counts;
+    ASSERT_TRUE(std::regex_search(diff.out, counts, std::regex("differ in ([0-9]+) of ([0-9]+) frames")));
+    EXPECT_NE(other.err.find("lock.script: " + counts[1].str() + " of " + counts[2].str() +
+                             " frames differ from the hold lines"),
+              std::string::npos)
+        << other.err;
+}
+
 // --- Hold lines --------------------------------------------------------------------------------------------------
 
 // With the doors closed and the brake at emergency, Ats writes SoundOnce into sound slot 7 in its first frame and
@@ -145,6 +200,51 @@ TEST_P(HoldLines, HoldFromTheirFrameOn) {
     const auto ran = atshost({"run", pluginPath("Ats").string(), "s.script"});
     EXPECT_EQ(ran.exit, c.exit) << ran.err;
     EXPECT_EQ(ran.err, c.err);
+}
+
+// --- Trace comparison --------------------------------------------------------------------------------------------
+
+struct DiffCase {
+    const char* name;
+    std::string a;
+    std::string b;
+    int exit;
+    std::string out;
+};
+
+const std::string header = "time_ms,location_m,brake,panel3,events\n";
+
+void PrintTo(const DiffCase& c, std::ostream* out) { *out << c.name; }
+
+class TraceDiff : public Atshost, public testing::WithParamInterface<DiffCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TraceDiff,
+    testing::Values(
+        DiffCase{"Equal", header + "0,0.000,9,1,SetBrake 9\n17,0.000,9,1,\n", header + "0,0.000,9,1,SetBrake 9\n17,0.000,9,1,\n",
+                 0, "a.csv and b.csv: the same 2 frames\n"},
+        DiffCase{"ColumnsInAnotherOrder", header + "0,0.000,9,1,\n",
+                 "time_ms,location_m,panel3,brake,events\n0,0.000,1,9,\n", 0, "a.csv and b.csv: the same 1 frames\n"},
+        DiffCase{"ValuesByName",
+                 header + "0,0.000,9,1,\n17,0.000,9,1,KeyDown 4\n33,0.000,8,1,\n",
+                 header + "0,0.000,9,1,\n17,0.000,0,2,\n33,0.000,8,1,\n", 1,
+                 "a.csv and b.csv differ in 1 of 3 frames\nfirst at frame 2 (line 3), time_ms=17:\n"
+                 "  brake: a.csv 9, b.csv 0\n  panel3: a.csv 1, b.csv 2\n  events: a.csv 'KeyDown 4', b.csv ''\n"},
+        DiffCase{"OneLonger", header + "0,0.000,9,1,\n", header + "0,0.000,9,1,\n17,0.000,9,1,\n", 1,
+                 "a.csv and b.csv differ in 1 of 2 frames\na.csv has 1 frames, b.csv has 2\n"
+                 "first at frame 2 (line 3), time_ms=17:\n  only in b.csv\n"},
+        DiffCase{"CrlfLineEnds", header + "0,0.000,9,1,\n", "time_ms,location_m,brake,panel3,events\r\n0,0.000,9,1,\r\n",
+                 0, "a.csv and b.csv: the same 1 frames\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(TraceDiff, FirstDifferingFrameByColumnName) {
+    const DiffCase& c = GetParam();
+    writeFile(path("a.csv"), c.a);
+    writeFile(path("b.csv"), c.b);
+    const auto ran = atshost({"diff", "a.csv", "b.csv"});
+    EXPECT_EQ(ran.exit, c.exit) << ran.err;
+    EXPECT_EQ(ran.out, c.out);
+    EXPECT_EQ(ran.err, "");
 }
 
 }  // namespace
