@@ -248,11 +248,19 @@ void ScriptWriter::writeComment(const ATS_VEHICLESTATE& at) noexcept {
         }
     }
     if (nearest != nullptr) {
+        // "12.3 m before station Central at 3900 m"
+        const double past = at.location - nearest->at;
         put(": ");
+        if (std::fabs(past) >= 0.05) {
+            putFixed(std::fabs(past), 1);
+            put(past < 0 ? " m before " : " m past ");
+        } else {
+            put("at ");
+        }
         put(nearest->name);
-        put(" (");
+        put(" at ");
         put(nearest->at);
-        put(" m)");
+        put(" m");
     }
     put("\n");
     commentTime_ = at.time;

@@ -10,7 +10,7 @@
 //   - a `hold` line after the first frame (every handle and every slot the plug-in wrote), after each frame in which
 //     one of them changed (the changed ones) and after the last frame (all of them again);
 //   - a comment before each block of calls, and before a hold line a second or more after the last comment: the
-//     time, location and speed of the frame, and the place of the line nearest to it.
+//     time, location and speed of the frame, and how far it is from the nearest place of the line within 50 m.
 #pragma once
 
 #include <array>
