@@ -58,8 +58,9 @@ endif()
 string(STRIP "${listing}" listing)
 string(REPLACE "\n" ";" entries "${listing}")
 
-set(expected "${top}/LICENSE" "${top}/README.md" "${top}/docs/README.md"
-    "${top}/linux-x86_64/atshost" "${top}/win32/atshost.exe" "${top}/win64/atshost.exe")
+set(expected "${top}/LICENSE" "${top}/README.md" "${top}/docs/README.md" "${top}/docs/recording.md"
+    "${top}/linux-x86_64/atshost" "${top}/win32/atshost.exe" "${top}/win64/atshost.exe"
+    "${top}/linux-x86_64/atsrecord.so" "${top}/win32/atsrecord.dll" "${top}/win64/atsrecord.dll")
 foreach(plugin IN LISTS ATS_PLUGINS)
     string(TOLOWER "${plugin}" page)
     list(APPEND expected "${top}/linux-x86_64/${plugin}.so" "${top}/win32/${plugin}.dll"
