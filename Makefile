@@ -41,8 +41,8 @@ dist: packages-dist
 	cmake --install build/win64 --prefix $(DIST)/win64 >/dev/null
 	@echo "Built into $(DIST)/:"
 	@cd $(DIST) && find . -type f | sort | sed 's|^\./|    |'
-	@echo "Plug-in DLL sizes (each at most 100 KiB):"
-	@cd $(DIST) && find . -name '*.dll' -printf '%P %s\n' | sort | \
+	@echo "Plug-in DLL sizes (each at most 100 KiB; the recorder atsrecord.dll is a tool and not counted):"
+	@cd $(DIST) && find . -name '*.dll' ! -name atsrecord.dll -printf '%P %s\n' | sort | \
 		awk '{ printf "    %-28s %6.1f KiB%s\n", $$1, $$2 / 1024, ($$2 > 102400 ? "  OVER 100 KiB" : "") }'
 
 # The release zip out/atsplugins-<version>.zip: dist/ for every platform, docs/, examples/, LICENSE and README.md

@@ -62,8 +62,9 @@ string(STRIP "${listing}" listing)
 string(REPLACE "\n" ";" entries "${listing}")
 
 set(expected "${top}/LICENSE" "${top}/README.md" "${top}/START.md" "${top}/docs/README.md" "${top}/docs/install.md"
-    "${top}/docs/wiring.md" "${top}/dist/linux-x86_64/atshost" "${top}/dist/win32/atshost.exe"
-    "${top}/dist/win64/atshost.exe")
+    "${top}/docs/wiring.md" "${top}/docs/recording.md" "${top}/dist/linux-x86_64/atshost" "${top}/dist/win32/atshost.exe"
+    "${top}/dist/win64/atshost.exe" "${top}/dist/linux-x86_64/atsrecord.so" "${top}/dist/win32/atsrecord.dll"
+    "${top}/dist/win64/atsrecord.dll")
 foreach(plugin IN LISTS ATS_PLUGINS)
     string(TOLOWER "${plugin}" page)
     list(APPEND expected "${top}/dist/linux-x86_64/${plugin}.so" "${top}/dist/win32/${plugin}.dll"

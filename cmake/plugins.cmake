@@ -55,29 +55,51 @@ function(ats_plain_exports def_file out_var aliases_var)
     set(${aliases_var} "${aliases}" PARENT_SCOPE)
 endfunction()
 
-# ats_windows_dll(TARGET DEF_FILE): links a Windows DLL the way every plug-in DLL is linked. The export table is the
-# .def file (on 64-bit Windows without the decorated names starting with '?', which name 32-bit stdcall routines and
-# belong to the 32-bit DLL only). The entry routine is interface/library_entry.cpp and no C run-time start-up code is
-# linked, so loading runs nothing but that routine: no TLS directory, no static constructors, no run-time relocation.
-# The link fails instead of guessing: no stdcall fix-up (every .def name must be an exact symbol, see ATS_SYMBOL) and
-# no auto-import of data (which would need the run-time relocator).
-function(ats_windows_dll target def_file)
-    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-        file(READ "${def_file}" content)
-        string(REGEX REPLACE "\n[ \t]*\"?\\?[^\n]*" "" content "\n${content}")
-        string(REGEX REPLACE "^\n" "" content "${content}")
-        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${def_file}")
-        get_filename_component(def_name "${def_file}" NAME)
-        set(def_file "${CMAKE_CURRENT_BINARY_DIR}/${def_name}")
-        file(GENERATE OUTPUT "${def_file}" CONTENT "${content}")
+# ats_export_table(TARGET DEF_FILE): the library's export table is exactly the .def file. On Windows the .def itself
+# (on 64-bit Windows without the decorated names starting with '?', which name 32-bit stdcall routines and belong to
+# the 32-bit DLL only), linked without the stdcall fix-up so that every .def name must be an exact symbol (see
+# ATS_SYMBOL); elsewhere an ELF version script made from it that exports those names and hides everything else.
+function(ats_export_table target def_file)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${def_file}")
+    if(WIN32)
+        if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+            file(READ "${def_file}" content)
+            string(REGEX REPLACE "\n[ \t]*\"?\\?[^\n]*" "" content "\n${content}")
+            string(REGEX REPLACE "^\n" "" content "${content}")
+            get_filename_component(def_name "${def_file}" NAME)
+            set(def_file "${CMAKE_CURRENT_BINARY_DIR}/${def_name}")
+            file(GENERATE OUTPUT "${def_file}" CONTENT "${content}")
+        endif()
+        target_sources(${target} PRIVATE "${def_file}")
+        target_link_options(${target} PRIVATE -Wl,--disable-stdcall-fixup)
+        return()
     endif()
+    ats_plain_exports("${def_file}" exports aliases)
+    list(JOIN exports ";\n        " export_lines)
+    set(map_file "${CMAKE_CURRENT_BINARY_DIR}/${target}.map")
+    file(GENERATE OUTPUT "${map_file}" CONTENT "{\n    global:\n        ${export_lines};\n    local:\n        *;\n};\n")
+    target_link_options(${target} PRIVATE "-Wl,--version-script=${map_file}" -Wl,--no-undefined)
+    # A name the .def leads to another routine is that routine's address under a second symbol.
+    foreach(alias IN LISTS aliases)
+        target_link_options(${target} PRIVATE "-Wl,--defsym=${alias}")
+    endforeach()
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${map_file}")
+endfunction()
+
+# ats_windows_dll(TARGET DEF_FILE): links a Windows DLL the way every plug-in DLL is linked. The export table is the
+# .def file (ats_export_table). The entry routine is interface/library_entry.cpp and no C run-time start-up code is
+# linked, so loading runs nothing but that routine: no TLS directory, no static constructors, no run-time relocation.
+# The link fails instead of guessing: no stdcall fix-up and no auto-import of data (which would need the run-time
+# relocator).
+function(ats_windows_dll target def_file)
+    ats_export_table(${target} "${def_file}")
     set(entry pluginLibraryEntry)
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         set(entry _${entry})
     endif()
-    target_sources(${target} PRIVATE "${def_file}" "${PROJECT_SOURCE_DIR}/interface/library_entry.cpp")
-    target_link_options(${target} PRIVATE -nostartfiles "-Wl,--entry=${entry}" -Wl,--disable-stdcall-fixup
-        -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc)
+    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/interface/library_entry.cpp")
+    target_link_options(${target} PRIVATE -nostartfiles "-Wl,--entry=${entry}" -Wl,--disable-auto-import
+        -Wl,--disable-runtime-pseudo-reloc)
 endfunction()
 
 # ats_add_plugin(NAME SOURCES...): a plug-in library named exactly NAME (no "lib" prefix) whose export table is
@@ -100,18 +122,7 @@ function(ats_add_plugin name)
     if(WIN32)
         ats_windows_dll(${name} "${def_file}")
     else()
-        ats_plain_exports("${def_file}" exports aliases)
-        list(JOIN exports ";\n        " export_lines)
-        set(map_file "${CMAKE_CURRENT_BINARY_DIR}/${name}.map")
-        file(GENERATE OUTPUT "${map_file}"
-            CONTENT "{\n    global:\n        ${export_lines};\n    local:\n        *;\n};\n")
-        target_link_options(${name} PRIVATE "-Wl,--version-script=${map_file}" -Wl,--no-undefined)
-        # A name the .def leads to another routine is that routine's address under a second symbol.
-        foreach(alias IN LISTS aliases)
-            target_link_options(${name} PRIVATE "-Wl,--defsym=${alias}")
-        endforeach()
-        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${def_file}")
-        set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${map_file}")
+        ats_export_table(${name} "${def_file}")
     endif()
     set_property(GLOBAL APPEND PROPERTY ATS_PLUGINS ${name})
     install(TARGETS ${name} LIBRARY DESTINATION . RUNTIME DESTINATION .)

@@ -27,17 +27,21 @@ CallScript parseCallScript(const InputFile& file, ScriptRules rules) {
             }
             ScriptStep step;
             step.line = line.number;
-            if (!head.named && head.value == "expect") {
+            if (!head.named && (head.value == "expect" || head.value == "hold")) {
                 step.isExpect = true;
+                step.holds = head.value == "hold";
                 script.expects = true;
                 step.expect = parseSlotExpects(line.words, 1, context);
                 for (const auto& item : step.expect) {
                     if (item.target == SlotExpect::Target::Version) {
+                        if (step.holds) {
+                            throw ParseFailure("hold version: no frame answers it (expect version= checks it)");
+                        }
                         if (!versionAsked) {
                             throw ParseFailure("expect version= needs a GetPluginVersion line before it");
                         }
                     } else if (!elapsed) {
-                        throw ParseFailure(fmt::format("expect {}: no Elapse before it", item.name));
+                        throw ParseFailure(fmt::format("{} {}: no Elapse before it", head.value, item.name));
                     }
                 }
             } else {

@@ -1,4 +1,5 @@
-// Call scripts: one host call per line, `expect` lines that check the latest frame, an optional `plugin` header.
+// Call scripts: one host call per line, `expect` lines that check the latest frame, `hold` lines that check it and
+// every later frame, an optional `plugin` header.
 // Read whole into plain data (CallScript) before the plug-in is called at all.
 #pragma once
 
@@ -15,6 +16,7 @@ namespace atshost {
 struct ScriptStep {
     int line = 0;
     bool isExpect = false;
+    bool holds = false;              // a hold line: an expect line whose values go on holding on every later frame
     Call call;                       // when not isExpect
     std::vector<SlotExpect> expect;  // when isExpect
 };
@@ -23,7 +25,7 @@ struct CallScript {
     std::string path;
     std::string plugin;  // from the `plugin NAME` header, or empty
     int pluginLine = 0;
-    bool expects = false;  // has an expect line
+    bool expects = false;  // has an expect or hold line
     std::vector<ScriptStep> steps;
     std::bitset<entryCount> uses;  // the entry points its lines call, by Entry
 };

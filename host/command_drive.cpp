@@ -93,13 +93,7 @@ int driveCommand(const DriveOptions& options, std::FILE* out, std::FILE* err) {
     return exitCodeOf(err, [&] {
         Drive drive = parseDrive(readInputFile(options.drive));
         checkPluginHeader(drive.path, drive.pluginLine, drive.plugin, options.plugin, options.anyPlugin);
-        if (options.step) {
-            try {
-                drive.step = checkedStep(*options.step, "--step: the frame step");
-            } catch (const ParseFailure& failure) {
-                throw InputError(failure.what());
-            }
-        }
+        applyStepOption(drive, options.step);
         const DriveOutcome outcome =
             driveOnce(drive, options.drive, options.plugin, {options.trace, options.plot}, options.timing, err);
         fmt::print(out, "{}", formatSummary(outcome.summary));

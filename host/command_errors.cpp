@@ -28,4 +28,13 @@ void checkPluginHeader(const std::string& file, int line, std::string_view heade
     }
 }
 
+void applyStepOption(Drive& drive, const std::optional<double>& step) {
+    if (!step) return;
+    try {
+        drive.step = checkedStep(*step, "--step: the frame step");
+    } catch (const ParseFailure& failure) {
+        throw InputError(failure.what());
+    }
+}
+
 }  // namespace atshost

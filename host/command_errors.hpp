@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <fmt/format.h>
 
+#include "host/drive.hpp"
 #include "host/plugin_library.hpp"
 #include "host/text_input.hpp"
 
@@ -30,5 +32,8 @@ int exitCodeOf(std::FILE* err, Body&& body) {
 // extension (letter case aside, as on Windows), unless `anyPlugin`. Throws InputError "file:line: ...".
 void checkPluginHeader(const std::string& file, int line, std::string_view header, const std::string& plugin,
                        bool anyPlugin);
+
+// `--step SECONDS` in place of the drive's own step, when given. Throws InputError when it is no frame step.
+void applyStepOption(Drive& drive, const std::optional<double>& step);
 
 }  // namespace atshost

@@ -45,6 +45,19 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     driveCommand->add_flag("--timing", drive.timing, "Print the wall-clock time and frames per second to stderr");
     driveCommand->add_flag("--any-plugin", drive.anyPlugin, "Run a drive whose plugin header names another plug-in");
 
+    LockOptions& lock = line.lock;
+    auto* lockCommand = app.add_subcommand("lock", "Drive a train and write every call and answer as a call script");
+    lockCommand->add_option("plugin", lock.plugin, "Plug-in library (.so or .dll)")->required();
+    lockCommand->add_option("drive", lock.drive, "Drive file")->required();
+    lockCommand->add_option("-o", lock.output, "The call script to write")->required();
+    optional(lockCommand, "--step", lock.step, "Frame step in seconds (overrides the drive's step)");
+    lockCommand->add_flag("--any-plugin", lock.anyPlugin, "Run a drive whose plugin header names another plug-in");
+
+    DiffOptions& diff = line.diff;
+    auto* diffCommand = app.add_subcommand("diff", "Compare two traces: the first frame that differs, column by column");
+    diffCommand->add_option("a", diff.a, "A trace (CSV)")->required();
+    diffCommand->add_option("b", diff.b, "The trace to compare it with")->required();
+
     DemoOptions& demo = line.demo;
     auto* demoCommand = app.add_subcommand("demo", "Run the bundled drives, one per plug-in, into an output folder");
     demoCommand->add_option("--plugins", demo.plugins, "Folder of the plug-ins (default: the folder of atshost)");
@@ -67,9 +80,11 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     if (version) line.command = CommandLine::Command::Version;
     else if (*runCommand) line.command = CommandLine::Command::Run;
     else if (*driveCommand) line.command = CommandLine::Command::Drive;
+    else if (*lockCommand) line.command = CommandLine::Command::Lock;
+    else if (*diffCommand) line.command = CommandLine::Command::Diff;
     else if (*demoCommand) line.command = CommandLine::Command::Demo;
     if (line.command == CommandLine::Command::None) {
-        fmt::print(err, "atshost: a command is required: run, drive or demo (atshost --help)\n");
+        fmt::print(err, "atshost: a command is required: run, drive, lock, diff or demo (atshost --help)\n");
         return 2;
     }
     return -1;

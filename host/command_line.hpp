@@ -10,10 +10,12 @@
 namespace atshost {
 
 struct CommandLine {
-    enum class Command : std::uint8_t { None, Version, Run, Drive, Demo };
+    enum class Command : std::uint8_t { None, Version, Run, Drive, Lock, Diff, Demo };
     Command command = Command::None;
     RunOptions run;
     DriveOptions drive;
+    LockOptions lock;
+    DiffOptions diff;
     DemoOptions demo;
 };
 

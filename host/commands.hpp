@@ -25,6 +25,19 @@ struct DriveOptions {
     bool anyPlugin = false;
 };
 
+struct LockOptions {
+    std::string plugin;
+    std::string drive;
+    std::string output;          // the locked script (-o)
+    std::optional<double> step;  // overrides the drive's own
+    bool anyPlugin = false;
+};
+
+struct DiffOptions {
+    std::string a;
+    std::string b;
+};
+
 struct DemoOptions {
     std::string plugins;
     std::string out = "out";
@@ -32,6 +45,9 @@ struct DemoOptions {
 
 int runCommand(const RunOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
 int driveCommand(const DriveOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
+int lockCommand(const LockOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
+// 0 the traces are equal, 1 they differ, 2 bad input.
+int diffCommand(const DiffOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
 int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out = stdout, std::FILE* err = stderr);
 
 // The line `atshost --version` prints.

@@ -129,7 +129,7 @@ std::vector<SlotExpect> parseSlotExpects(const std::vector<Word>& words, std::si
         item.value = parseValue(c.value, clip(item.name), context);
         items.push_back(std::move(item));
     }
-    if (items.empty()) throw ParseFailure("expect: nothing to check");
+    if (items.empty()) throw ParseFailure(fmt::format("{}: nothing to check", first > 0 ? words[first - 1].value : "expect"));
     return items;
 }
 

@@ -67,6 +67,7 @@ void PluginSession::call(const Call& call) {
     if (call.entry == Entry::SetReverser) driver_.reverser = call.value;
     if (!pendingCalls_.empty()) pendingCalls_ += "; ";
     appendCall(pendingCalls_, call);
+    if (observer_ != nullptr) observer_->call(call);
 }
 
 }  // namespace atshost

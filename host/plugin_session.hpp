@@ -22,6 +22,17 @@ namespace atshost {
 // these 1 KiB arrays than the string instruction the compiler inlines for a fill of known size.
 void fillUntouched(std::int32_t* slots, std::size_t n) noexcept;
 
+class PluginSession;
+
+// Sees every call a session makes after Load and the version check, in order: `atshost lock` writes them down.
+class CallObserver {
+public:
+    virtual void call(const Call& call) = 0;            // any call but Elapse, once the plug-in has returned
+    virtual void frame(const PluginSession& session) = 0;  // each frame, once Elapse has returned
+protected:
+    ~CallObserver() = default;
+};
+
 // The driver's handle positions as the host last reported them (0 before the first report).
 struct DriverHandles {
     std::int32_t brake = 0;
@@ -53,6 +64,7 @@ public:
         handles_ = checkedCall("Elapse", api_.Elapse, state, panel_.data(), sound_.data());
         frameCalls_.swap(pendingCalls_);
         pendingCalls_.clear();
+        if (observer_ != nullptr) observer_->frame(*this);
         return handles_;
     }
 
@@ -61,6 +73,9 @@ public:
     void call(const Call& call);
     // A call with one int32 argument, or none.
     void call(Entry entry, std::int32_t value = 0);
+
+    // `observer` sees the calls from now on (nullptr: none); it must outlive the session or be taken away first.
+    void observe(CallObserver* observer) noexcept { observer_ = observer; }
 
     // The record.
     const DriverHandles& driver() const noexcept { return driver_; }
@@ -82,6 +97,7 @@ private:
     ATS_HANDLES handles_{};
     std::int32_t version_ = 0;
     bool disposed_ = false;
+    CallObserver* observer_ = nullptr;
     std::string pendingCalls_;
     std::string frameCalls_;
     alignas(64) std::array<std::int32_t, slotCount> panel_{};

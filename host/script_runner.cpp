@@ -1,8 +1,54 @@
 #include "host/script_runner.hpp"
 
+#include <array>
+
 #include <fmt/format.h>
 
 namespace atshost {
+namespace {
+
+// The values the hold lines have stated so far, one per handle and slot: each is checked on every frame from its
+// line on, until a later hold line names it again.
+class HeldValues {
+public:
+    HeldValues() { index_.fill(none); }
+
+    void hold(const std::vector<SlotExpect>& items) {
+        for (const SlotExpect& item : items) {
+            if (item.target != SlotExpect::Target::Panel && item.target != SlotExpect::Target::Sound) {
+                set(static_cast<std::size_t>(item.target), item);
+                continue;
+            }
+            const bool panel = item.target == SlotExpect::Target::Panel;
+            for (std::size_t s = item.first; s <= item.last; ++s) {
+                SlotExpect one = item;
+                one.first = one.last = s;
+                one.name = fmt::format("{}[{}]", panel ? "panel" : "sound", s);
+                set(handles + (panel ? 0 : slotCount) + s, std::move(one));
+            }
+        }
+    }
+
+    const std::vector<SlotExpect>& items() const noexcept { return items_; }
+
+private:
+    static constexpr std::size_t handles = 4;  // brake, power, reverser, constantSpeed: the first Targets
+    static constexpr int none = -1;
+
+    void set(std::size_t key, SlotExpect item) {
+        if (index_[key] == none) {
+            index_[key] = static_cast<int>(items_.size());
+            items_.push_back(std::move(item));
+        } else {
+            items_[static_cast<std::size_t>(index_[key])] = std::move(item);
+        }
+    }
+
+    std::vector<SlotExpect> items_;
+    std::array<int, handles + 2 * slotCount> index_{};
+};
+
+}  // namespace
 
 ScriptResult runCallScript(const CallScript& script, PluginSession& plugin, TraceWriter* trace) {
     for (const EntryPoint& e : entryPoints) {
@@ -11,10 +57,45 @@ ScriptResult runCallScript(const CallScript& script, PluginSession& plugin, Trac
         }
     }
     ScriptResult result;
+    auto observed = [&] { return Observed{plugin.handles(), plugin.panel(), plugin.sound(), plugin.lastVersion()}; };
+
+    // The latest frame, checked against the hold lines once the lines after it are read: a hold line right after
+    // a frame applies to it.
+    HeldValues held;
+    struct Latest {
+        int line = 0;
+        std::int32_t n = 0;
+        std::int32_t frames = 0;
+        bool exists = false;
+        bool checked = true;
+        bool differs = false;
+    } latest;
+    std::size_t differing = 0;
+    auto checkLatest = [&](const std::vector<SlotExpect>& items) {
+        const std::string problem = checkSlotExpects(items, observed());
+        if (problem.empty() || latest.differs) return;
+        latest.differs = true;
+        if (differing++ > 0) return;  // the first differing frame is the one to look at
+        const ATS_VEHICLESTATE& s = plugin.state();
+        const std::string which =
+            latest.frames > 1 ? fmt::format("frame {} of {}", latest.n + 1, latest.frames) : std::string("the frame");
+        result.failures.push_back(fmt::format("{}:{}: {} (time {} ms, location {} m) differs from the hold lines: {}",
+                                              script.path, latest.line, which, s.time, s.location, problem));
+    };
+    auto settle = [&] {
+        if (latest.exists && !latest.checked) checkLatest(held.items());
+        latest.checked = true;
+    };
+
     for (const ScriptStep& step : script.steps) {
+        if (step.isExpect && step.holds) {
+            held.hold(step.expect);
+            if (latest.exists && latest.checked) checkLatest(step.expect);  // calls came between: check the frame against it now
+            continue;
+        }
+        settle();
         if (step.isExpect) {
-            const Observed observed{plugin.handles(), plugin.panel(), plugin.sound(), plugin.lastVersion()};
-            const std::string problem = checkSlotExpects(step.expect, observed);
+            const std::string problem = checkSlotExpects(step.expect, observed());
             if (!problem.empty()) result.failures.push_back(fmt::format("{}:{}: {}", script.path, step.line, problem));
             continue;
         }
@@ -24,10 +105,17 @@ ScriptResult runCallScript(const CallScript& script, PluginSession& plugin, Trac
             continue;
         }
         for (std::int32_t n = 0; n < call.frames; ++n) {
+            settle();
             plugin.elapse(frameState(call, n));
             result.frames += 1;
             if (trace != nullptr) trace->frame(plugin);
+            latest = {step.line, n, call.frames, true, false, false};
         }
+    }
+    settle();
+    if (differing > 0) {
+        result.failures.push_back(fmt::format("{}: {} of {} frames differ from the hold lines", script.path, differing,
+                                              result.frames));
     }
     return result;
 }

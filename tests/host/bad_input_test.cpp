@@ -8,18 +8,16 @@
 // Arguments are relative to the row's folder, so the messages are the same on every platform.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/program.hpp"
 
 namespace {
 
@@ -60,6 +58,7 @@ struct Row {
 const std::string spec = "SetVehicleSpec brakeNotches=8\nInitialize 0\n";
 const std::string script = spec + "Elapse speed=0\nexpect brake=0\n";
 const std::string drive = "line length=500\ntarget at=0 speed=40\nexpect end=line\n";
+const std::string trace = "time_ms,location_m,brake,events\n0,0.000,9,SetBrake 9\n17,0.000,9,\n";
 
 // A row that gives `file`, holding `content`, as the plug-in of a valid script.
 Row pluginRow(const char* name, unsigned hosts, const std::string& file, const std::string& content,
@@ -94,6 +93,10 @@ const std::vector<Row>& rows() {
          "s.script:3: expect brake: no Elapse before it"},
         {"TooManyFrames", All, {{"s.script", spec + "Elapse frames=10000001 step=0\n"}},
          {"run", "{plugin}", "s.script"}, 2, "s.script:3: Elapse: frames must be at most 10000000"},
+        {"HoldBeforeElapse", All, {{"s.script", spec + "hold brake=8\n"}}, {"run", "{plugin}", "s.script"}, 2,
+         "s.script:3: hold brake: no Elapse before it"},
+        {"HoldVersion", All, {{"s.script", spec + "GetPluginVersion\nElapse\nhold version=131072\n"}},
+         {"run", "{plugin}", "s.script"}, 2, "s.script:5: hold version: no frame answers it (expect version= checks it)"},
         {"EmergencyWithoutSpec", All, {{"s.script", "expect brake=emergency\n"}}, {"run", "{plugin}", "s.script"},
          2, "s.script:1: brake 'emergency' needs the brake notches of a SetVehicleSpec before it"},
 
@@ -162,6 +165,32 @@ const std::vector<Row>& rows() {
         {"OlderOutputsKeptOnBadInput", All,
          {{"d.drive", "line length=500\nflux capacitor=1\n"}, {"t.csv", "older trace\n"}, {"p.svg", "older plot"}},
          {"drive", "{plugin}", "d.drive", "--trace", "t.csv", "--plot", "p.svg"}, 2, "d.drive:2: unknown line 'flux'"},
+
+        // Locks: the drive read and the output checked before the plug-in runs.
+        {"LockIntoTheDrive", All, {{"d.drive", drive}}, {"lock", "{plugin}", "d.drive", "-o", "d.drive"}, 2,
+         "d.drive: -o names the drive (d.drive), which the run reads"},
+        {"LockWithoutOutput", All, {{"d.drive", drive}}, {"lock", "{plugin}", "d.drive"}, 2,
+         "atshost: -o is required"},
+        {"LockIntoAMissingFolder", All, {{"d.drive", drive}}, {"lock", "{plugin}", "d.drive", "-o", "none/l.script"},
+         2, "none/l.script: -o: its folder none does not exist"},
+        {"LockKeptOnABadDrive", All, {{"d.drive", "line length=500\nflux capacitor=1\n"}, {"l.script", "older\n"}},
+         {"lock", "{plugin}", "d.drive", "-o", "l.script"}, 2, "d.drive:2: unknown line 'flux'"},
+        {"LockForAnotherPlugin", All, {{"d.drive", "plugin Ats\n" + drive}},
+         {"lock", "{plugin}", "d.drive", "-o", "l.script"}, 2,
+         "d.drive:1: written for the plug-in Ats, not orsadastd (--any-plugin runs it anyway)"},
+
+        // Traces that cannot be compared.
+        {"DiffNotATrace", All, {{"a.csv", trace}, {"b.csv", "hello,world\n"}}, {"diff", "a.csv", "b.csv"}, 2,
+         "b.csv: not a trace: the first line is no header of columns (time_ms,location_m,...)"},
+        {"DiffEmptyFile", All, {{"a.csv", trace}, {"b.csv", ""}}, {"diff", "a.csv", "b.csv"}, 2,
+         "b.csv: not a trace: the file is empty"},
+        {"DiffRowCutShort", All, {{"a.csv", trace}, {"b.csv", "time_ms,location_m,brake,events\n0,0.000\n"}},
+         {"diff", "a.csv", "b.csv"}, 2, "b.csv:2: 2 fields, but the header names 4 columns"},
+        {"DiffOtherColumns", All, {{"a.csv", trace}, {"b.csv", "time_ms,location_m,power,events\n0,0.000,0,\n"}},
+         {"diff", "a.csv", "b.csv"}, 2, "a.csv and b.csv have different columns: only a.csv has brake; only b.csv has power"},
+        {"DiffMissingFile", All, {{"a.csv", trace}}, {"diff", "a.csv", "b.csv"}, 2, "b.csv: cannot open: ..."},
+        {"DiffFolder", All, {{"a.csv", folder}, {"b.csv", trace}}, {"diff", "a.csv", "b.csv"}, 2,
+         "a.csv: is a folder, not a file"},
 
         // A run that checked nothing.
         {"ScriptWithoutExpect", All, {{"s.script", spec + "Elapse speed=0\n"}}, {"run", "{plugin}", "s.script"}, 1,
@@ -241,8 +270,7 @@ struct Host {
 
     static Host fromEnvironment() {
         Host host;
-        std::istringstream words(env("ATSHOST_UNDER_TEST", ATSHOST));
-        for (std::string w; words >> w;) host.command.push_back(w);
+        host.command = atstest::splitCommand(env("ATSHOST_UNDER_TEST", ATSHOST));
         host.plugins = env("ATSHOST_PLUGINS", fs::path(PLUGIN_orsadastd).parent_path().string());
         host.suffix = env("ATSHOST_PLUGIN_SUFFIX", ".so");
         if (host.suffix == ".dll") host.kind = env("ATSHOST_WIDTH", "32") == "64" ? Windows64 : Windows32;
@@ -257,12 +285,7 @@ std::string replaceAll(std::string text, const std::string& what, const std::str
     return text;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using atstest::readFile;
 
 // Every file below the folder, by relative path, with its bytes; folders and links by kind.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
@@ -274,28 +297,6 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
         else files[name] = readFile(it->path());
     }
     return files;
-}
-
-// Runs the command in `dir`; the exit code, with stdout and stderr in the two files.
-int runIn(const fs::path& dir, const std::vector<std::string>& command, const fs::path& out, const fs::path& err) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = ::open("/dev/null", O_RDONLY);
-        if (o < 0 || e < 0 || in < 0 || ::chdir(dir.c_str()) != 0) _exit(127);
-        dup2(o, 1);
-        dup2(e, 2);
-        dup2(in, 0);
-        std::vector<char*> argv;
-        for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 class BadInput : public testing::TestWithParam<Row> {
@@ -359,9 +360,10 @@ TEST_P(BadInput, EndsAsDocumentedAndChangesNoFile) {
 
     std::vector<std::string> command = host_.command;
     for (const std::string& arg : row.args) command.push_back(expand(arg));
-    const int code = runIn(dir, command, dir_ / "stdout", dir_ / "stderr");
-    std::string err = replaceAll(readFile(dir_ / "stderr"), "\r\n", "\n");
-    const std::string out = readFile(dir_ / "stdout");
+    const atstest::Ran ran = atstest::runProgram({command, dir}, dir_);
+    const int code = ran.exit;
+    std::string err = ran.err;
+    const std::string& out = ran.out;
 
     EXPECT_EQ(code, row.exit) << err;
     if (row.exit == 2) {

@@ -17,6 +17,7 @@
 
 #include "perf/built_plugins.hpp"
 #include "tests/perf/call_storm.hpp"
+#include "tests/perf/recorder_run.hpp"
 #include "tests/support/fresh_plugin.hpp"
 
 namespace {
@@ -156,6 +157,17 @@ TEST_P(PluginAllocations, NoneAcrossEveryEntryPoint) {
     const long before = allocations();
     atstest::CallStorm::play(plugin.api(), frame.panel.data(), frame.sound.data());
     EXPECT_EQ(allocations() - before, 0);
+}
+
+// The recorder's frames allocate nothing in the steady state: from the start of a run until its buffer is full.
+TEST(RecorderAllocations, NoneInTheFramesOfARun) {
+    atstest::RecorderRun run(ATSRECORD, PLUGIN_Ats);
+    const long before = allocations();
+    run.play();
+    EXPECT_EQ(allocations() - before, 0);
+    EXPECT_EQ(run.recorded(), 0u) << "the frames filled the buffer: it was written out while they ran";
+    run.dispose();
+    EXPECT_GT(run.recorded(), 0u) << "nothing was recorded";
 }
 
 }  // namespace

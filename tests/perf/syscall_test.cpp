@@ -17,6 +17,7 @@
 
 #include "perf/built_plugins.hpp"
 #include "tests/perf/call_storm.hpp"
+#include "tests/perf/recorder_run.hpp"
 #include "tests/support/fresh_plugin.hpp"
 
 namespace atstest {
@@ -96,6 +97,20 @@ TEST_P(PluginSystemCalls, NoneAcrossEveryEntryPoint) {
     const std::string outcome = runWithoutSystemCalls(storm, &arguments);
     if (outcome == noFilter) GTEST_SKIP() << "this kernel or container refuses seccomp filters";
     EXPECT_EQ(outcome, "exited");
+}
+
+// The recorder's frames make no system call in the steady state: from the start of a run until its buffer is full.
+TEST(RecorderSystemCalls, NoneInTheFramesOfARun) {
+    atstest::RecorderRun run(ATSRECORD, PLUGIN_Ats);
+    const std::string outcome =
+        runWithoutSystemCalls([](const void* raw) { static_cast<atstest::RecorderRun*>(const_cast<void*>(raw))->play(); },
+                              &run);
+    if (outcome == noFilter) GTEST_SKIP() << "this kernel or container refuses seccomp filters";
+    EXPECT_EQ(outcome, "exited");
+    run.play();
+    EXPECT_EQ(run.recorded(), 0u) << "the frames filled the buffer: it was written out while they ran";
+    run.dispose();
+    EXPECT_GT(run.recorded(), 0u) << "nothing was recorded";
 }
 
 }  // namespace

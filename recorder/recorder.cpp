@@ -1,0 +1,194 @@
+#include "recorder/recorder.hpp"
+
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "host/call_plugin.hpp"
+#include "interface/version.hpp"
+#include "recorder/recorder_config.hpp"
+
+namespace atsrecord {
+
+using atshost::Call;
+using atshost::Entry;
+
+void Recorder::fault(const std::string& what) noexcept {
+    try {
+        if (!folder_.empty()) appendLine(folder_ + "atsrecord.log", what);
+    } catch (...) {
+    }
+}
+
+// --- Load and Dispose --------------------------------------------------------------------------------------------
+
+void Recorder::load() noexcept {
+    if (loading_) {
+        loadedItself_ = true;  // the settings name the recorder itself: see loadPlugin
+        return;
+    }
+    dispose();
+    try {
+        loadPlugin();
+    } catch (const std::exception& e) {
+        // Messages name the plug-in by its path; the part of it that is the recorder's folder says nothing.
+        std::string what = e.what();
+        if (!folder_.empty() && what.starts_with(folder_)) what.erase(0, folder_.size());
+        fault(what + "; atsrecord runs without a plug-in");
+    } catch (...) {
+        fault("the plug-in could not be loaded");
+    }
+}
+
+void Recorder::loadPlugin() {
+    folder_ = ownFolder();
+    std::string text;
+    if (!readWhole(folder_ + "atsrecord.ini", text)) {
+        fault("atsrecord.ini: cannot open: " + lastError() + "; atsrecord runs without a plug-in");
+        return;
+    }
+    const ConfigRead read = parseConfig(text);
+    if (!read.error.empty()) {
+        fault(read.error + "; atsrecord runs without a plug-in");
+        return;
+    }
+    pluginFile_ = read.config.plugin;
+    output_ = read.config.output;
+    auto library = std::make_unique<atshost::PluginLibrary>(besides(folder_, pluginFile_));
+    const atshost::PluginApi& api = library->api();
+    loading_ = true;
+    api.Load();
+    loading_ = false;
+    if (loadedItself_) {
+        loadedItself_ = false;
+        fault("atsrecord.ini: plugin " + pluginFile_ + " is atsrecord itself; atsrecord runs without a plug-in");
+        return;
+    }
+    const std::int32_t version = api.GetPluginVersion();
+    if (version != ats::PluginVersion) {
+        api.Dispose();
+        fault(pluginFile_ + ": answers interface version " + std::to_string(version) + " to GetPluginVersion, expected " +
+              std::to_string(ats::PluginVersion) + "; atsrecord runs without it");
+        return;
+    }
+    api_ = api;
+    library_ = library.release();
+}
+
+void Recorder::dispose() noexcept {
+    endRun();
+    if (library_ != nullptr) {
+        api_.Dispose();
+        delete library_;
+        library_ = nullptr;
+    }
+    api_ = {};
+    specGiven_ = false;
+    driver_ = {};
+}
+
+std::int32_t Recorder::version() const noexcept { return ats::PluginVersion; }
+
+// --- Calls and frames --------------------------------------------------------------------------------------------
+
+void Recorder::call(const Call& call) noexcept {
+    if (library_ != nullptr) atshost::callPlugin(api_, call, nullptr, nullptr);
+    switch (call.entry) {
+        case Entry::SetBrake: driver_.brake = call.value; break;
+        case Entry::SetPower: driver_.power = call.value; break;
+        case Entry::SetReverser: driver_.reverser = call.value; break;
+        case Entry::SetVehicleSpec:
+            spec_ = call;
+            specGiven_ = true;
+            break;
+        case Entry::Initialize:
+            endRun();
+            startRun();
+            break;
+        default: break;
+    }
+    // A script names only calls the plug-in exports: `atshost run` refuses the others.
+    if (recording_ && api_.has(call.entry)) {
+        writer_.call(call);
+        if (writer_.failed()) stopRecording();
+    }
+}
+
+ATS_HANDLES Recorder::elapse(const ATS_VEHICLESTATE& state, std::int32_t* panel, std::int32_t* sound) noexcept {
+    if (library_ == nullptr) return driver_;
+    if (recording_ && (panel == nullptr || sound == nullptr)) {
+        fault(script_ + ": the host gave Elapse no panel or sound array; recording stopped, the plug-in runs on");
+        endRun();
+    }
+    if (recording_) {
+        std::memcpy(panelBefore_.data(), panel, sizeof panelBefore_);
+        std::memcpy(soundBefore_.data(), sound, sizeof soundBefore_);
+    }
+    const ATS_HANDLES handles = api_.Elapse(state, panel, sound);
+    if (recording_) {
+        writer_.frame(state, handles, {panelBefore_.data(), soundBefore_.data()}, {panel, sound});
+        if (writer_.failed()) stopRecording();
+    }
+    return handles;
+}
+
+// --- Recordings --------------------------------------------------------------------------------------------------
+
+bool Recorder::writeOut(void* self, std::string_view text) noexcept {
+    return static_cast<Recorder*>(self)->out_.write(text);
+}
+
+void Recorder::startRun() noexcept {
+    if (library_ == nullptr) return;
+    try {
+        if (!specGiven_) {
+            fault("Initialize without a SetVehicleSpec before it: the run is not recorded");
+            return;
+        }
+        const std::string folder = besides(folder_, output_);
+        if (const std::string why = makeFolder(folder); !why.empty()) {
+            fault(output_ + ": the folder for the recordings cannot be made: " + why + "; the run is not recorded");
+            return;
+        }
+        const std::string stem = stemOf(pluginFile_);
+        for (int tries = 0;; ++tries) {
+            const std::string number = std::to_string(++sequence_);
+            const std::string name = stem + "-" + std::string(number.size() < 4 ? 4 - number.size() : 0, '0') + number +
+                                     ".script";
+            const NewFile::Made made = out_.create(folder + "/" + name);
+            script_ = output_ + "/" + name;
+            if (made == NewFile::Made::Yes) break;
+            if (made == NewFile::Made::Failed || tries == 100000) {
+                fault(script_ + ": cannot create: " + lastError() + "; the run is not recorded");
+                return;
+            }
+        }
+        writer_ = atshost::ScriptWriter(buffer_, writeOut, this);
+        writer_.begin(stem, "Recorded by atsrecord with the plug-in " + pluginFile_ + ".");
+        writer_.call(spec_);
+        recording_ = true;
+    } catch (...) {
+        fault("the run is not recorded: out of memory");
+    }
+}
+
+void Recorder::endRun() noexcept {
+    if (!recording_) return;
+    if (!writer_.finish()) {
+        stopRecording();
+        return;
+    }
+    recording_ = false;
+    out_.close();
+}
+
+void Recorder::stopRecording() noexcept {
+    recording_ = false;
+    try {
+        fault(script_ + ": cannot write: " + lastError() + "; recording stopped, the plug-in runs on");
+    } catch (...) {
+    }
+    out_.close();
+}
+
+}  // namespace atsrecord

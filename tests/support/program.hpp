@@ -1,0 +1,33 @@
+// Running a built program from a test: in a folder of its own, its output in files, as a Linux program or under
+// Wine; and the files it reads and writes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace atstest {
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The words of a command line ("wine /path/atshost.exe").
+std::vector<std::string> splitCommand(const std::string& line);
+
+struct Run {
+    std::vector<std::string> command;
+    std::filesystem::path dir;  // the program's current folder
+    long fileSizeLimit = -1;    // bytes a file may grow to (writes beyond fail, as on a full disk); -1: no limit
+};
+
+struct Ran {
+    int exit = -1;  // the exit code, or 128 + the signal that ended it
+    std::string out;
+    std::string err;  // CRLF read as LF
+};
+
+// Runs the command with stdin from /dev/null, stdout and stderr into files of `scratch` (outside `run.dir`).
+Ran runProgram(const Run& run, const std::filesystem::path& scratch);
+
+}  // namespace atstest
