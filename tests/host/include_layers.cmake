@@ -6,12 +6,12 @@ set(layers
     "entry_points text_input output_file library_file load_error bundled_drives commands"  # data and text
     "plugin_library stack_check calls"                       # the loader and its checked calls; one call
     "expectation call_plugin"                                # expect lines; plain calls
-    "call_script drive_summary"                              # scripts; what a drive came to
+    "call_script drive_summary script_writer"                # scripts read and written; what a drive came to
     "drive plugin_session"                                   # drives as data; the session and its record
     "train_model trace_writer plot_writer"                   # what reads a frame from the session
     "driver script_runner"                                   # who makes the calls
     "drive_sim"                                              # a drive's frame loop
-    "command_errors command_line command_run command_drive main")  # the commands
+    "command_errors command_line command_run command_drive command_lock command_diff main")  # the commands
 
 set(level 0)
 foreach(layer IN LISTS layers)
