@@ -38,12 +38,14 @@ struct DriveOutputs {
 // Checks the outputs against the inputs, loads the plug-in, runs the drive, and puts the trace and the plot in
 // place only once the drive is complete.
 DriveOutcome driveOnce(const Drive& drive, const std::string& drivePath, const std::string& pluginPath,
-                       const DriveOutputs& outputs, bool timing, std::FILE* err) {
+                       const std::optional<Profile>& profile, const DriveOutputs& outputs, bool timing,
+                       std::FILE* err) {
     RunFiles files;
     if (!drivePath.empty()) files.input(drivePath, "the drive");
     files.input(pluginPath, "the plug-in");
+    if (profile && !profile->builtIn) files.input(profile->path, "the profile");
     std::optional<TraceWriter> trace;
-    if (outputs.trace) trace.emplace(files.output(*outputs.trace, "--trace"));
+    if (outputs.trace) trace.emplace(files.output(*outputs.trace, "--trace"), profile ? &*profile : nullptr);
     OutputFile* plotFile = outputs.plot ? &files.output(*outputs.plot, "--plot") : nullptr;
     std::optional<PlotRecorder> plot;
     if (plotFile != nullptr) {
@@ -100,8 +102,9 @@ int driveCommand(const DriveOptions& options, std::FILE* out, std::FILE* err) {
                 throw InputError(failure.what());
             }
         }
-        const DriveOutcome outcome =
-            driveOnce(drive, options.drive, options.plugin, {options.trace, options.plot}, options.timing, err);
+        const std::optional<Profile> profile = chooseProfile(options.profile, options.plugin, options.anyPlugin);
+        const DriveOutcome outcome = driveOnce(drive, options.drive, options.plugin, profile,
+                                               {options.trace, options.plot}, options.timing, err);
         fmt::print(out, "{}", formatSummary(outcome.summary));
         for (const auto& failure : outcome.failures) fmt::print(err, "{}\n", failure);
         if (!outcome.failures.empty()) return 1;
@@ -141,7 +144,8 @@ int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, s
             }
             const std::string trace = (outDir / (stem + ".csv")).string();
             const std::string plot = (outDir / (stem + ".svg")).string();
-            const DriveOutcome outcome = driveOnce(drive, "", plugin.string(), {trace, plot}, false, err);
+            const std::optional<Profile> profile = chooseProfile(std::nullopt, plugin.string(), false);
+            const DriveOutcome outcome = driveOnce(drive, "", plugin.string(), profile, {trace, plot}, false, err);
             const DriveSummary& s = outcome.summary;
             ran += 1;
             fmt::print(out,

@@ -7,7 +7,10 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "host/plugin_library.hpp"
+#include "host/profile.hpp"
 #include "host/text_input.hpp"
 
 namespace atshost {
@@ -30,5 +33,11 @@ int exitCodeOf(std::FILE* err, Body&& body) {
 // extension (letter case aside, as on Windows), unless `anyPlugin`. Throws InputError "file:line: ...".
 void checkPluginHeader(const std::string& file, int line, std::string_view header, const std::string& plugin,
                        bool anyPlugin);
+
+// The profile a run names its outputs with: the file given with --profile (which must describe the plug-in given,
+// as its `plugin` names it, unless `anyPlugin`), else the built-in one of the plug-in's name, else none. Throws
+// InputError.
+std::optional<Profile> chooseProfile(const std::optional<std::string>& file, const std::string& plugin,
+                                     bool anyPlugin);
 
 }  // namespace atshost

@@ -33,6 +33,7 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     runCommand->add_option("plugin", run.plugin, "Plug-in library (.so or .dll)")->required();
     runCommand->add_option("script", run.script, "Call script")->required();
     optional(runCommand, "--trace", run.trace, "Write a CSV trace, one row per frame");
+    optional(runCommand, "--profile", run.profile, "Plug-in profile (TOML) naming the slots (default: the built-in one)");
     runCommand->add_flag("--any-plugin", run.anyPlugin, "Run a script whose plugin header names another plug-in");
 
     DriveOptions& drive = line.drive;
@@ -41,6 +42,8 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     driveCommand->add_option("drive", drive.drive, "Drive file")->required();
     optional(driveCommand, "--trace", drive.trace, "Write a CSV trace, one row per frame");
     optional(driveCommand, "--plot", drive.plot, "Write an SVG plot: speed, notches and events along the line");
+    optional(driveCommand, "--profile", drive.profile,
+             "Plug-in profile (TOML) naming slots, keys and beacons (default: the built-in one)");
     optional(driveCommand, "--step", drive.step, "Frame step in seconds (overrides the drive's step)");
     driveCommand->add_flag("--timing", drive.timing, "Print the wall-clock time and frames per second to stderr");
     driveCommand->add_flag("--any-plugin", drive.anyPlugin, "Run a drive whose plugin header names another plug-in");

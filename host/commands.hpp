@@ -12,6 +12,7 @@ struct RunOptions {
     std::string plugin;
     std::string script;
     std::optional<std::string> trace;
+    std::optional<std::string> profile;  // names the trace's columns; default: the built-in one of the plug-in
     bool anyPlugin = false;  // run a script whose `plugin` header names another plug-in
 };
 
@@ -20,6 +21,7 @@ struct DriveOptions {
     std::string drive;
     std::optional<std::string> trace;
     std::optional<std::string> plot;
+    std::optional<std::string> profile;
     std::optional<double> step;  // overrides the drive's own
     bool timing = false;
     bool anyPlugin = false;

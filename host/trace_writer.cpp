@@ -13,8 +13,8 @@ void TraceWriter::header(const PluginSession& first) {
     auto it = std::back_inserter(buffer_);
     fmt::format_to(it, "time_ms,location_m,speed_kmh,driver_brake,driver_power,driver_reverser,"
                        "brake,power,reverser,constant_speed");
-    for (auto s : panelSlots_) fmt::format_to(it, ",panel{}", s);
-    for (auto s : soundSlots_) fmt::format_to(it, ",sound{}", s);
+    for (auto s : panelSlots_) fmt::format_to(it, ",{}", panelColumn(profile_, s));
+    for (auto s : soundSlots_) fmt::format_to(it, ",{}", soundColumn(profile_, s));
     fmt::format_to(it, ",events\n");
     started_ = true;
 }

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "host/output_file.hpp"
+#include "host/profile.hpp"
 
 namespace atshost {
 
@@ -17,7 +18,8 @@ class PluginSession;
 
 class TraceWriter {
 public:
-    explicit TraceWriter(OutputFile& out) : out_(out) {}
+    // `profile` names the columns (null: plain slot numbers).
+    TraceWriter(OutputFile& out, const Profile* profile) : out_(out), profile_(profile) {}
 
     // The row of the frame the session has just run: its vehicle state, the driver's handles, what the plug-in
     // answered and the calls made before the frame.
@@ -29,6 +31,7 @@ private:
     void header(const PluginSession& first);
 
     OutputFile& out_;
+    const Profile* profile_;
     fmt::memory_buffer buffer_;
     std::vector<std::uint16_t> panelSlots_;
     std::vector<std::uint16_t> soundSlots_;

@@ -52,8 +52,8 @@ TEST_F(AtshostOutput, TraceOfAScriptIsExactlyThis) {
     std::fclose(out);
     EXPECT_EQ(read(dir_ / "trip.csv"),
               "time_ms,location_m,speed_kmh,driver_brake,driver_power,driver_reverser,brake,power,reverser,"
-              "constant_speed,panel0,panel1,panel2,panel3,panel4,panel5,panel6,panel7,panel8,panel9,sound0,sound1,"
-              "events\n"
+              "constant_speed,panel0_ats_on,panel1,panel2_tripped,panel3,panel4_grip,panel5_deadman_alarm,panel6_moving,"
+              "panel7_cab_switch,panel8_ats_off,panel9,sound0_ats_bell,sound1,events\n"
               "1000,500.250,70.000,0,0,0,4,0,0,0,1,0,0,1,0,0,0,0,0,0,0,0,"
               "SetVehicleSpec brakeNotches=8 cars=10; Initialize 0\n"
               "1017,500.500,69.500,9,0,0,9,0,0,0,1,0,0,1,0,0,0,0,0,0,0,0,"
