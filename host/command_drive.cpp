@@ -33,6 +33,7 @@ struct DriveOutcome {
 struct DriveOutputs {
     std::optional<std::string> trace;
     std::optional<std::string> plot;
+    bool traceChanges = false;
 };
 
 // Checks the outputs against the inputs, loads the plug-in, runs the drive, and puts the trace and the plot in
@@ -45,7 +46,10 @@ DriveOutcome driveOnce(const Drive& drive, const std::string& drivePath, const s
     files.input(pluginPath, "the plug-in");
     if (profile && !profile->builtIn) files.input(profile->path, "the profile");
     std::optional<TraceWriter> trace;
-    if (outputs.trace) trace.emplace(files.output(*outputs.trace, "--trace"), profile ? &*profile : nullptr);
+    if (outputs.trace) {
+        trace.emplace(files.output(*outputs.trace, "--trace"), profile ? &*profile : nullptr,
+                      outputs.traceChanges);
+    }
     OutputFile* plotFile = outputs.plot ? &files.output(*outputs.plot, "--plot") : nullptr;
     std::optional<PlotRecorder> plot;
     if (plotFile != nullptr) {
@@ -103,8 +107,9 @@ int driveCommand(const DriveOptions& options, std::FILE* out, std::FILE* err) {
             }
         }
         const std::optional<Profile> profile = chooseProfile(options.profile, options.plugin, options.anyPlugin);
-        const DriveOutcome outcome = driveOnce(drive, options.drive, options.plugin, profile,
-                                               {options.trace, options.plot}, options.timing, err);
+        const DriveOutputs outputs{options.trace, options.plot, options.traceChanges};
+        const DriveOutcome outcome =
+            driveOnce(drive, options.drive, options.plugin, profile, outputs, options.timing, err);
         fmt::print(out, "{}", formatSummary(outcome.summary));
         for (const auto& failure : outcome.failures) fmt::print(err, "{}\n", failure);
         if (!outcome.failures.empty()) return 1;

@@ -20,6 +20,7 @@ struct DriveOptions {
     std::string plugin;
     std::string drive;
     std::optional<std::string> trace;
+    bool traceChanges = false;  // only the frames that change something
     std::optional<std::string> plot;
     std::optional<std::string> profile;
     std::optional<double> step;  // overrides the drive's own

@@ -73,6 +73,7 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
     double atsBrakeSpeed = 0.0;
     double standingSince = 0.0;
     ATS_VEHICLESTATE state{};
+    std::string marks;
     for (std::size_t n = 0;; ++n) {
         const double t = static_cast<double>(n) * drive.step;
         state.location = x;
@@ -91,10 +92,14 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
         while (nextPlace < byPlace.size() && byPlace[nextPlace]->at <= x) plugin.call(byPlace[nextPlace++]->call);
         // The driver starts with the brake handle in the emergency position.
         if (n == 0 && plugin.driver().brake != emergency) plugin.call(Entry::SetBrake, emergency);
+        const int resetsBefore = summary.resets;
+        const int stationsBefore = summary.stations;
+        const int missedBefore = summary.missed;
         driver.frame(t, x, v, atsBrake, atsBrakeSince, atsBrakeSpeed, summary);
 
         const ATS_HANDLES handles = plugin.elapse(state);
         summary.frames += 1;
+        bool tripped = false;
         const bool braking = handles.brake > plugin.driver().brake;
         if (braking) {
             summary.atsBrakeTime += drive.step;
@@ -103,6 +108,7 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
                 // again are one intervention: a trip is counted when the ATS brakes after a quiet tripGap.
                 if (t - lastAtsBrakeAt > tripGap) {
                     summary.trips += 1;
+                    tripped = true;
                     if (plot != nullptr) plot->trip(x, v);
                 }
                 atsBrakeSince = t;
@@ -113,7 +119,25 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
         atsBrake = braking;
         const double speed = v < 0.0 ? -v : v;
         if (speed > summary.topSpeed) summary.topSpeed = speed;
-        if (trace != nullptr) trace->frame(plugin);
+        if (trace != nullptr) {
+            // What the host saw happen in this frame, after the calls in the events column.
+            marks.clear();
+            const auto mark = [&](std::string_view what, std::string_view name) {
+                if (!marks.empty()) marks += "; ";
+                marks += '[';
+                marks += what;
+                if (!name.empty()) {
+                    marks += ' ';
+                    marks += name;
+                }
+                marks += ']';
+            };
+            if (summary.stations != stationsBefore) mark("station", drive.stations[driver.nextStation()].name);
+            if (summary.missed != missedBefore) mark("missed", drive.stations[driver.nextStation() - 1].name);
+            if (summary.resets != resetsBefore) mark("reset", {});
+            if (tripped) mark("trip", {});
+            trace->frame(plugin, marks);
+        }
         if (plot != nullptr) plot->frame(x, v, handles, atsBrake, plugin.panel());
 
         summary.time = t;
