@@ -13,6 +13,7 @@
 #include "host/command_errors.hpp"
 #include "host/commands.hpp"
 #include "host/drive.hpp"
+#include "host/drive_record.hpp"
 #include "host/drive_sim.hpp"
 #include "host/output_file.hpp"
 #include "host/plot_writer.hpp"
@@ -34,6 +35,7 @@ struct DriveOutputs {
     std::optional<std::string> trace;
     std::optional<std::string> plot;
     bool traceChanges = false;
+    RecordWindow window;
 };
 
 // Checks the outputs against the inputs, loads the plug-in, runs the drive, and puts the trace and the plot in
@@ -51,16 +53,15 @@ DriveOutcome driveOnce(const Drive& drive, const std::string& drivePath, const s
                       outputs.traceChanges);
     }
     OutputFile* plotFile = outputs.plot ? &files.output(*outputs.plot, "--plot") : nullptr;
-    std::optional<PlotRecorder> plot;
-    if (plotFile != nullptr) {
-        plot.emplace(drive, fmt::format("{} on {}", fs::path(pluginPath).stem().string(),
-                                        fs::path(drive.path).filename().string()));
-    }
+    std::optional<DriveRecorder> record;
+    if (plotFile != nullptr) record.emplace(drive, profile ? &*profile : nullptr, outputs.window);
+    const std::string title =
+        fmt::format("{} on {}", fs::path(pluginPath).stem().string(), fs::path(drive.path).filename().string());
 
     PluginSession plugin(pluginPath);
     const auto started = std::chrono::steady_clock::now();
     DriveOutcome outcome;
-    outcome.summary = runDrive(drive, plugin, trace ? &*trace : nullptr, plot ? &*plot : nullptr);
+    outcome.summary = runDrive(drive, plugin, trace ? &*trace : nullptr, record ? &*record : nullptr);
     plugin.dispose();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     if (timing) {
@@ -68,7 +69,7 @@ DriveOutcome driveOnce(const Drive& drive, const std::string& drivePath, const s
                    static_cast<double>(outcome.summary.frames) / took.count());
     }
     if (trace) trace->finish();
-    if (plot) plotFile->write(plot->svg(outcome.summary));
+    if (plotFile != nullptr) plotFile->write(plotSvg(*record, outcome.summary, title));
     files.commit();
     outcome.failures = checkSummary(drive, outcome.summary);
     return outcome;
@@ -107,7 +108,14 @@ int driveCommand(const DriveOptions& options, std::FILE* out, std::FILE* err) {
             }
         }
         const std::optional<Profile> profile = chooseProfile(options.profile, options.plugin, options.anyPlugin);
-        const DriveOutputs outputs{options.trace, options.plot, options.traceChanges};
+        RecordWindow window;
+        window.byTime = options.axis != "location";
+        if (options.from) window.from = *options.from;
+        if (options.to) window.to = *options.to;
+        if (window.from > window.to) {
+            throw InputError(fmt::format("--from {:g} is after --to {:g}", window.from, window.to));
+        }
+        const DriveOutputs outputs{options.trace, options.plot, options.traceChanges, window};
         const DriveOutcome outcome =
             driveOnce(drive, options.drive, options.plugin, profile, outputs, options.timing, err);
         fmt::print(out, "{}", formatSummary(outcome.summary));
@@ -150,7 +158,8 @@ int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, s
             const std::string trace = (outDir / (stem + ".csv")).string();
             const std::string plot = (outDir / (stem + ".svg")).string();
             const std::optional<Profile> profile = chooseProfile(std::nullopt, plugin.string(), false);
-            const DriveOutcome outcome = driveOnce(drive, "", plugin.string(), profile, {trace, plot}, false, err);
+            const DriveOutcome outcome =
+                driveOnce(drive, "", plugin.string(), profile, {trace, plot, false, RecordWindow{}}, false, err);
             const DriveSummary& s = outcome.summary;
             ran += 1;
             fmt::print(out,

@@ -46,7 +46,11 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
         ->add_flag("--trace-changes", drive.traceChanges,
                    "Trace only the frames in which a handle, a slot, a sound or an event changed, and the first and last")
         ->needs(traceOption);
-    optional(driveCommand, "--plot", drive.plot, "Write an SVG plot: speed, notches and events along the line");
+    optional(driveCommand, "--plot", drive.plot, "Write an SVG plot: speed, notches, lamps, sounds and events");
+    driveCommand->add_option("--axis", drive.axis, "The plot's axis: time (default) or location")
+        ->check(CLI::IsMember({"time", "location"}));
+    optional(driveCommand, "--from", drive.from, "Plot from this time (s) or location (m) on");
+    optional(driveCommand, "--to", drive.to, "Plot up to this time (s) or location (m)");
     optional(driveCommand, "--profile", drive.profile,
              "Plug-in profile (TOML) naming slots, keys and beacons (default: the built-in one)");
     optional(driveCommand, "--step", drive.step, "Frame step in seconds (overrides the drive's step)");

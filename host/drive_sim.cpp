@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "host/driver.hpp"
-#include "host/plot_writer.hpp"
+#include "host/drive_record.hpp"
 #include "host/train_model.hpp"
 
 namespace atshost {
@@ -39,7 +39,7 @@ std::string standingReason(double seconds, double x, const ATS_HANDLES& handles,
 
 }  // namespace
 
-DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* trace, PlotRecorder* plot) {
+DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* trace, DriveRecorder* record) {
     DriveSummary summary;
     const TrainModel train(drive.train);
     Driver driver(drive, plugin);
@@ -109,7 +109,6 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
                 if (t - lastAtsBrakeAt > tripGap) {
                     summary.trips += 1;
                     tripped = true;
-                    if (plot != nullptr) plot->trip(x, v);
                 }
                 atsBrakeSince = t;
                 atsBrakeSpeed = v < 0.0 ? -v : v;
@@ -119,7 +118,7 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
         atsBrake = braking;
         const double speed = v < 0.0 ? -v : v;
         if (speed > summary.topSpeed) summary.topSpeed = speed;
-        if (trace != nullptr) {
+        if (trace != nullptr || record != nullptr) {
             // What the host saw happen in this frame, after the calls in the events column.
             marks.clear();
             const auto mark = [&](std::string_view what, std::string_view name) {
@@ -136,9 +135,9 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
             if (summary.missed != missedBefore) mark("missed", drive.stations[driver.nextStation() - 1].name);
             if (summary.resets != resetsBefore) mark("reset", {});
             if (tripped) mark("trip", {});
-            trace->frame(plugin, marks);
+            if (trace != nullptr) trace->frame(plugin, marks);
+            if (record != nullptr) record->frame(plugin, t, x, v, atsBrake, tripped, marks);
         }
-        if (plot != nullptr) plot->frame(x, v, handles, atsBrake, plugin.panel());
 
         summary.time = t;
         if (x >= drive.length) {
@@ -169,6 +168,7 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
         summary.distance += x > before ? x - before : before - x;
     }
     summary.endLocation = x;
+    if (record != nullptr) record->finish();
     return summary;
 }
 

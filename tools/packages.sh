@@ -11,7 +11,7 @@ declare -A group=(
     [build]="cmake ninja-build g++ make libfmt-dev libcli11-dev libtomlplusplus-dev"
     [cross]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64"
     [wine]="wine wine64 wine32:i386"
-    [test]="libgtest-dev libgmock-dev clang libclang-rt-14-dev"
+    [test]="libgtest-dev libgmock-dev clang libclang-rt-14-dev librsvg2-bin"
     [bench]="libbenchmark-dev valgrind"
 )
 
