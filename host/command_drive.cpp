@@ -18,6 +18,7 @@
 #include "host/output_file.hpp"
 #include "host/plot_writer.hpp"
 #include "host/plugin_session.hpp"
+#include "host/report_writer.hpp"
 #include "host/trace_writer.hpp"
 
 namespace atshost {
@@ -36,7 +37,12 @@ struct DriveOutputs {
     std::optional<std::string> plot;
     bool traceChanges = false;
     RecordWindow window;
+    std::optional<std::string> report;
 };
+
+// Points the record keeps: the plot's polylines stay small; a report, which zooms, keeps more detail.
+constexpr std::size_t plotPoints = 16384;
+constexpr std::size_t reportPoints = 60000;
 
 // Checks the outputs against the inputs, loads the plug-in, runs the drive, and puts the trace and the plot in
 // place only once the drive is complete.
@@ -53,8 +59,12 @@ DriveOutcome driveOnce(const Drive& drive, const std::string& drivePath, const s
                       outputs.traceChanges);
     }
     OutputFile* plotFile = outputs.plot ? &files.output(*outputs.plot, "--plot") : nullptr;
+    OutputFile* reportFile = outputs.report ? &files.output(*outputs.report, "--report") : nullptr;
     std::optional<DriveRecorder> record;
-    if (plotFile != nullptr) record.emplace(drive, profile ? &*profile : nullptr, outputs.window);
+    if (plotFile != nullptr || reportFile != nullptr) {
+        record.emplace(drive, profile ? &*profile : nullptr, outputs.window,
+                       reportFile != nullptr ? reportPoints : plotPoints);
+    }
     const std::string title =
         fmt::format("{} on {}", fs::path(pluginPath).stem().string(), fs::path(drive.path).filename().string());
 
@@ -70,6 +80,7 @@ DriveOutcome driveOnce(const Drive& drive, const std::string& drivePath, const s
     }
     if (trace) trace->finish();
     if (plotFile != nullptr) plotFile->write(plotSvg(*record, outcome.summary, title));
+    if (reportFile != nullptr) reportFile->write(reportHtml(*record, outcome.summary, title));
     files.commit();
     outcome.failures = checkSummary(drive, outcome.summary);
     return outcome;
@@ -115,7 +126,7 @@ int driveCommand(const DriveOptions& options, std::FILE* out, std::FILE* err) {
         if (window.from > window.to) {
             throw InputError(fmt::format("--from {:g} is after --to {:g}", window.from, window.to));
         }
-        const DriveOutputs outputs{options.trace, options.plot, options.traceChanges, window};
+        const DriveOutputs outputs{options.trace, options.plot, options.traceChanges, window, options.report};
         const DriveOutcome outcome =
             driveOnce(drive, options.drive, options.plugin, profile, outputs, options.timing, err);
         fmt::print(out, "{}", formatSummary(outcome.summary));
@@ -123,7 +134,7 @@ int driveCommand(const DriveOptions& options, std::FILE* out, std::FILE* err) {
         if (!outcome.failures.empty()) return 1;
         if (drive.expects.empty()) {
             // A drive without an expect line checked nothing: it passes only as the making of a trace or plot.
-            if (options.trace || options.plot) return 0;
+            if (options.trace || options.plot || options.report) return 0;
             fmt::print(err, "{}: the drive has no expect line: nothing was checked\n", drive.path);
             return 1;
         }
@@ -157,9 +168,10 @@ int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, s
             }
             const std::string trace = (outDir / (stem + ".csv")).string();
             const std::string plot = (outDir / (stem + ".svg")).string();
+            const std::string report = (outDir / (stem + ".html")).string();
             const std::optional<Profile> profile = chooseProfile(std::nullopt, plugin.string(), false);
             const DriveOutcome outcome =
-                driveOnce(drive, "", plugin.string(), profile, {trace, plot, false, RecordWindow{}}, false, err);
+                driveOnce(drive, "", plugin.string(), profile, {trace, plot, false, RecordWindow{}, report}, false, err);
             const DriveSummary& s = outcome.summary;
             ran += 1;
             fmt::print(out,
@@ -168,7 +180,7 @@ int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, s
                        s.distance, s.time, s.topSpeed, s.trips, s.trips == 1 ? "" : "s", s.atsBrakeTime, s.stations,
                        s.stations == 1 ? "" : "s", s.resets, s.resets == 1 ? "" : "s",
                        endName(s.end).text);
-            fmt::print(out, "  trace {}\n  plot  {}\n\n", trace, plot);
+            fmt::print(out, "  trace  {}\n  plot   {}\n  report {}\n\n", trace, plot, report);
             for (const auto& failure : outcome.failures) fmt::print(err, "{}\n", failure);
             if (!outcome.failures.empty()) failed += 1;
         }

@@ -47,7 +47,9 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
                    "Trace only the frames in which a handle, a slot, a sound or an event changed, and the first and last")
         ->needs(traceOption);
     optional(driveCommand, "--plot", drive.plot, "Write an SVG plot: speed, notches, lamps, sounds and events");
-    driveCommand->add_option("--axis", drive.axis, "The plot's axis: time (default) or location")
+    optional(driveCommand, "--report", drive.report,
+             "Write an interactive HTML report (one file, works from disk): zoom, cursor, trips and stations");
+    driveCommand->add_option("--axis", drive.axis, "The axis of the plot and the report: time (default) or location")
         ->check(CLI::IsMember({"time", "location"}));
     optional(driveCommand, "--from", drive.from, "Plot from this time (s) or location (m) on");
     optional(driveCommand, "--to", drive.to, "Plot up to this time (s) or location (m)");

@@ -22,8 +22,9 @@ struct DriveOptions {
     std::optional<std::string> trace;
     bool traceChanges = false;  // only the frames that change something
     std::optional<std::string> plot;
+    std::optional<std::string> report;  // the interactive HTML report
     std::string axis = "time";  // of the plot and the report: time or location
-    std::optional<double> from;  // the part of the drive the plot shows, in the axis' unit
+    std::optional<double> from;  // the part of the drive the plot and the report show, in the axis' unit
     std::optional<double> to;
     std::optional<std::string> profile;
     std::optional<double> step;  // overrides the drive's own

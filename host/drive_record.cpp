@@ -15,8 +15,6 @@ namespace {
 // Seconds before a trip in which a beacon or key counts as its cause.
 constexpr double causeWindow = 2.0;
 
-std::int16_t narrow(std::int32_t n) { return static_cast<std::int16_t>(std::clamp<std::int32_t>(n, -30000, 30000)); }
-
 std::string limitText(double limit) { return fmt::format("{:g} km/h", std::round(limit * 10.0) / 10.0); }
 
 }  // namespace
@@ -225,12 +223,12 @@ void DriveRecorder::frame(const PluginSession& session, double t, double x, doub
                   speed,
                   limit,
                   session.state().time,
-                  narrow(h.brake),
-                  narrow(h.power),
-                  narrow(h.reverser),
-                  narrow(d.brake),
-                  narrow(d.power),
-                  narrow(d.reverser),
+                  h.brake,
+                  h.power,
+                  h.reverser,
+                  d.brake,
+                  d.power,
+                  d.reverser,
                   atsBrake};
     bool change = hasEvents || tripped || slotChanged;
     if (!points_.empty() && !change) {

@@ -35,8 +35,8 @@ public:
         float v;      // km/h
         float limit;  // km/h supervised, as the panel shows it; NaN where the profile derives none
         std::int32_t time;  // the frame's clock, ms (as the trace has it)
-        std::int16_t brake, power, reverser;                    // returned
-        std::int16_t driverBrake, driverPower, driverReverser;  // the driver's handles
+        std::int32_t brake, power, reverser;                    // returned
+        std::int32_t driverBrake, driverPower, driverReverser;  // the driver's handles
         bool ats;     // the ATS brakes harder than the driver's handle
     };
 

@@ -110,7 +110,7 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
     }
     vmax = std::max(20.0, std::ceil((vmax + 5.0) / 20.0) * 20.0);
     int nmax = std::max(drive.train.brakeNotches + 1, drive.train.powerNotches);
-    for (const Point& p : pts) nmax = std::max<int>(nmax, std::max({p.brake, p.power, p.driverBrake}));
+    for (const Point& p : pts) nmax = std::max(nmax, std::min(1000, std::max({p.brake, p.power, p.driverBrake})));
 
     std::vector<const DriveRecorder::Column*> rows;
     for (const auto& c : record.columns()) {

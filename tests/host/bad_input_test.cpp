@@ -199,6 +199,19 @@ const std::vector<Row>& rows() {
          {"drive", "{plugin}", "d.drive", "--profile", "p.toml", "--plot", "p.toml"}, 2,
          "p.toml: --plot names the profile (p.toml), which the run reads"},
 
+        // The plot's and the report's options.
+        {"TraceChangesWithoutTrace", All, {{"d.drive", drive}}, {"drive", "{plugin}", "d.drive", "--trace-changes"}, 2,
+         "atshost: --trace-changes requires --trace"},
+        {"UnknownAxis", All, {{"d.drive", drive}}, {"drive", "{plugin}", "d.drive", "--plot", "p.svg", "--axis", "distance"},
+         2, "atshost: --axis: distance not in {time,location}"},
+        {"WindowBackwards", All, {{"d.drive", drive}},
+         {"drive", "{plugin}", "d.drive", "--plot", "p.svg", "--from", "50", "--to", "10"}, 2, "--from 50 is after --to 10"},
+        {"ReportIsTheDrive", All, {{"d.drive", drive}}, {"drive", "{plugin}", "d.drive", "--report", "d.drive"}, 2,
+         "d.drive: --report names the drive (d.drive), which the run reads"},
+        {"ReportAndPlotTheSameFile", All, {{"d.drive", drive}},
+         {"drive", "{plugin}", "d.drive", "--plot", "r.html", "--report", "r.html"}, 2,
+         "r.html: both --plot and --report name this file"},
+
         // A run that checked nothing.
         {"ScriptWithoutExpect", All, {{"s.script", spec + "Elapse speed=0\n"}}, {"run", "{plugin}", "s.script"}, 1,
          "s.script: 1 frame, but the script has no expect line: nothing was checked"},
