@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,6 +62,19 @@ Numbers unusedOf(const std::vector<atshost::NamedSlot>& slots) {
         if (s.kind == atshost::SlotKind::Unused) out.insert(s.slot);
     }
     return out;
+}
+
+// "limit 0" or "26 km/h" in the text, the number a whole word.
+bool namesLimit(const std::string& text, double limit) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (const std::string& form : {fmt::format("limit {:g}", limit), fmt::format("{:g} km/h", limit)}) {
+        for (std::size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + 1)) {
+            const bool before = at > 0 && digit(text[at - 1]);
+            const bool after = at + form.size() < text.size() && digit(text[at + form.size()]);
+            if (!before && !after) return true;
+        }
+    }
+    return false;
 }
 
 class ProfilePage : public testing::TestWithParam<Documented> {
@@ -121,8 +133,7 @@ TEST_P(ProfilePage, LimitLampsAreTheLampsThePageNamesTheLimitFor) {
                                       p.table(TableKind::PanelSlots).rows.end(),
                                       [&](const atsdocs::TableRow& r) { return r.numbers.count(slot.slot) != 0; });
         ASSERT_NE(row, p.table(TableKind::PanelSlots).rows.end()) << profile.path << ": panel slot " << slot.slot;
-        const std::regex limit(fmt::format(R"(\b(limit {0}|{0} km/h)\b)", *slot.limit));
-        EXPECT_TRUE(row->cells.size() >= 2 && std::regex_search(row->cells[1], limit))
+        EXPECT_TRUE(row->cells.size() >= 2 && namesLimit(row->cells[1], *slot.limit))
             << profile.path << ": panel slot " << slot.slot << " shows limit " << *slot.limit << ", but " << p.path
             << ":" << row->line << " says \"" << (row->cells.size() >= 2 ? row->cells[1] : "") << "\"";
     }
