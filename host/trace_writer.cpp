@@ -57,6 +57,22 @@ char* appendInt(char* out, std::int32_t value) {
     return appendUnsigned(out, n);
 }
 
+// Whether n slots differ: eight bytes at a time, without a branch per slot or a call to the library's memcmp (the
+// runs are short, and most frames change none).
+bool differ(const std::int32_t* a, const std::int32_t* b, std::size_t n) noexcept {
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        any |= x ^ y;
+    }
+    if (i < n) any |= static_cast<std::uint32_t>(a[i] ^ b[i]);
+    return any != 0;
+}
+
 }  // namespace
 
 void TraceWriter::Rendered::set(const std::int32_t* from, std::size_t count) {
@@ -142,16 +158,12 @@ bool TraceWriter::changed(const PluginSession& session, std::string_view marks) 
     const DriverHandles& d = session.driver();
     const ATS_HANDLES& h = session.handles();
     const std::int32_t now[7] = {d.brake, d.power, d.reverser, h.brake, h.power, h.reverser, h.constantSpeed};
-    if (std::memcmp(now, previousHandles_, sizeof now) != 0) return true;
+    if (differ(now, previousHandles_, 7)) return true;
     for (const Run& r : panelRuns_) {
-        if (std::memcmp(session.panel() + r.first, previousPanel_.data() + r.first, r.count * sizeof(std::int32_t)) != 0) {
-            return true;
-        }
+        if (differ(session.panel() + r.first, previousPanel_.data() + r.first, r.count)) return true;
     }
     for (const Run& r : soundRuns_) {
-        if (std::memcmp(session.sound() + r.first, previousSound_.data() + r.first, r.count * sizeof(std::int32_t)) != 0) {
-            return true;
-        }
+        if (differ(session.sound() + r.first, previousSound_.data() + r.first, r.count)) return true;
     }
     return false;
 }
