@@ -13,10 +13,12 @@
 #include "host/command_errors.hpp"
 #include "host/commands.hpp"
 #include "host/drive.hpp"
+#include "host/drive_record.hpp"
 #include "host/drive_sim.hpp"
 #include "host/output_file.hpp"
 #include "host/plot_writer.hpp"
 #include "host/plugin_session.hpp"
+#include "host/report_writer.hpp"
 #include "host/trace_writer.hpp"
 
 namespace atshost {
@@ -33,28 +35,43 @@ struct DriveOutcome {
 struct DriveOutputs {
     std::optional<std::string> trace;
     std::optional<std::string> plot;
+    bool traceChanges = false;
+    RecordWindow window;
+    std::optional<std::string> report;
 };
+
+// Points the record keeps: the plot's polylines stay small; a report, which zooms, keeps more detail.
+constexpr std::size_t plotPoints = 16384;
+constexpr std::size_t reportPoints = 60000;
 
 // Checks the outputs against the inputs, loads the plug-in, runs the drive, and puts the trace and the plot in
 // place only once the drive is complete.
 DriveOutcome driveOnce(const Drive& drive, const std::string& drivePath, const std::string& pluginPath,
-                       const DriveOutputs& outputs, bool timing, std::FILE* err) {
+                       const std::optional<Profile>& profile, const DriveOutputs& outputs, bool timing,
+                       std::FILE* err) {
     RunFiles files;
     if (!drivePath.empty()) files.input(drivePath, "the drive");
     files.input(pluginPath, "the plug-in");
+    if (profile && !profile->builtIn) files.input(profile->path, "the profile");
     std::optional<TraceWriter> trace;
-    if (outputs.trace) trace.emplace(files.output(*outputs.trace, "--trace"));
-    OutputFile* plotFile = outputs.plot ? &files.output(*outputs.plot, "--plot") : nullptr;
-    std::optional<PlotRecorder> plot;
-    if (plotFile != nullptr) {
-        plot.emplace(drive, fmt::format("{} on {}", fs::path(pluginPath).stem().string(),
-                                        fs::path(drive.path).filename().string()));
+    if (outputs.trace) {
+        trace.emplace(files.output(*outputs.trace, "--trace"), profile ? &*profile : nullptr,
+                      outputs.traceChanges);
     }
+    OutputFile* plotFile = outputs.plot ? &files.output(*outputs.plot, "--plot") : nullptr;
+    OutputFile* reportFile = outputs.report ? &files.output(*outputs.report, "--report") : nullptr;
+    std::optional<DriveRecorder> record;
+    if (plotFile != nullptr || reportFile != nullptr) {
+        record.emplace(drive, profile ? &*profile : nullptr, outputs.window,
+                       reportFile != nullptr ? reportPoints : plotPoints);
+    }
+    const std::string title =
+        fmt::format("{} on {}", fs::path(pluginPath).stem().string(), fs::path(drive.path).filename().string());
 
     PluginSession plugin(pluginPath);
     const auto started = std::chrono::steady_clock::now();
     DriveOutcome outcome;
-    outcome.summary = runDrive(drive, plugin, trace ? &*trace : nullptr, plot ? &*plot : nullptr);
+    outcome.summary = runDrive(drive, plugin, trace ? &*trace : nullptr, record ? &*record : nullptr);
     plugin.dispose();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     if (timing) {
@@ -62,7 +79,8 @@ DriveOutcome driveOnce(const Drive& drive, const std::string& drivePath, const s
                    static_cast<double>(outcome.summary.frames) / took.count());
     }
     if (trace) trace->finish();
-    if (plot) plotFile->write(plot->svg(outcome.summary));
+    if (plotFile != nullptr) plotFile->write(plotSvg(*record, outcome.summary, title));
+    if (reportFile != nullptr) reportFile->write(reportHtml(*record, outcome.summary, title));
     files.commit();
     outcome.failures = checkSummary(drive.path, drive.expects, outcome.summary);
     return outcome;
@@ -94,14 +112,23 @@ int driveCommand(const DriveOptions& options, std::FILE* out, std::FILE* err) {
         Drive drive = parseDrive(readInputFile(options.drive));
         checkPluginHeader(drive.path, drive.pluginLine, drive.plugin, options.plugin, options.anyPlugin);
         applyStepOption(drive, options.step);
+        const std::optional<Profile> profile = chooseProfile(options.profile, options.plugin, options.anyPlugin);
+        RecordWindow window;
+        window.byTime = options.axis != "location";
+        if (options.from) window.from = *options.from;
+        if (options.to) window.to = *options.to;
+        if (window.from > window.to) {
+            throw InputError(fmt::format("--from {:g} is after --to {:g}", window.from, window.to));
+        }
+        const DriveOutputs outputs{options.trace, options.plot, options.traceChanges, window, options.report};
         const DriveOutcome outcome =
-            driveOnce(drive, options.drive, options.plugin, {options.trace, options.plot}, options.timing, err);
+            driveOnce(drive, options.drive, options.plugin, profile, outputs, options.timing, err);
         fmt::print(out, "{}", formatSummary(outcome.summary));
         for (const auto& failure : outcome.failures) fmt::print(err, "{}\n", failure);
         if (!outcome.failures.empty()) return 1;
         if (drive.expects.empty()) {
             // A drive without an expect line checked nothing: it passes only as the making of a trace or plot.
-            if (options.trace || options.plot) return 0;
+            if (options.trace || options.plot || options.report) return 0;
             fmt::print(err, "{}: the drive has no expect line: nothing was checked\n", drive.path);
             return 1;
         }
@@ -135,7 +162,10 @@ int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, s
             }
             const std::string trace = (outDir / (stem + ".csv")).string();
             const std::string plot = (outDir / (stem + ".svg")).string();
-            const DriveOutcome outcome = driveOnce(drive, "", plugin.string(), {trace, plot}, false, err);
+            const std::string report = (outDir / (stem + ".html")).string();
+            const std::optional<Profile> profile = chooseProfile(std::nullopt, plugin.string(), false);
+            const DriveOutcome outcome =
+                driveOnce(drive, "", plugin.string(), profile, {trace, plot, false, RecordWindow{}, report}, false, err);
             const DriveSummary& s = outcome.summary;
             ran += 1;
             fmt::print(out,
@@ -144,7 +174,7 @@ int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, s
                        s.distance, s.time, s.topSpeed, s.trips, s.trips == 1 ? "" : "s", s.atsBrakeTime, s.stations,
                        s.stations == 1 ? "" : "s", s.resets, s.resets == 1 ? "" : "s",
                        endName(s.end).text);
-            fmt::print(out, "  trace {}\n  plot  {}\n\n", trace, plot);
+            fmt::print(out, "  trace  {}\n  plot   {}\n  report {}\n\n", trace, plot, report);
             for (const auto& failure : outcome.failures) fmt::print(err, "{}\n", failure);
             if (!outcome.failures.empty()) failed += 1;
         }

@@ -8,6 +8,15 @@
 #include "interface/version.hpp"
 
 namespace atshost {
+namespace {
+
+// Plug-in names compare as Windows compares file names: letter case aside.
+bool sameName(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
 
 std::string versionText() {
     return fmt::format("atshost {} (plug-in interface version {:#x}, {})", ATSHOST_VERSION, ats::PluginVersion,
@@ -18,11 +27,7 @@ void checkPluginHeader(const std::string& file, int line, std::string_view heade
                        bool anyPlugin) {
     if (header.empty() || anyPlugin) return;
     const std::string loaded = std::filesystem::path(plugin).stem().string();
-    const auto lower = [](unsigned char c) { return std::tolower(c); };
-    const bool same = std::equal(header.begin(), header.end(), loaded.begin(), loaded.end(),
-                                 [&](char a, char b) { return lower(static_cast<unsigned char>(a)) ==
-                                                              lower(static_cast<unsigned char>(b)); });
-    if (!same) {
+    if (!sameName(header, loaded)) {
         throw InputError(fmt::format("{}:{}: written for the plug-in {}, not {} (--any-plugin runs it anyway)", file,
                                      line, clip(header), clip(loaded)));
     }
@@ -35,6 +40,22 @@ void applyStepOption(Drive& drive, const std::optional<double>& step) {
     } catch (const ParseFailure& failure) {
         throw InputError(failure.what());
     }
+}
+
+std::optional<Profile> chooseProfile(const std::optional<std::string>& file, const std::string& plugin,
+                                     bool anyPlugin) {
+    const std::string loaded = std::filesystem::path(plugin).stem().string();
+    if (!file) {
+        const Profile* bundled = bundledProfile(loaded);
+        if (bundled == nullptr) return std::nullopt;
+        return *bundled;
+    }
+    Profile profile = readProfile(*file);
+    if (!anyPlugin && !sameName(profile.plugin, loaded)) {
+        throw InputError(fmt::format("{}: the profile of the plug-in {}, not {} (--any-plugin uses it anyway)", *file,
+                                     clip(profile.plugin), clip(loaded)));
+    }
+    return profile;
 }
 
 }  // namespace atshost

@@ -10,6 +10,7 @@
 
 #include "host/drive.hpp"
 #include "host/plugin_library.hpp"
+#include "host/profile.hpp"
 #include "host/text_input.hpp"
 
 namespace atshost {
@@ -35,5 +36,10 @@ void checkPluginHeader(const std::string& file, int line, std::string_view heade
 
 // `--step SECONDS` in place of the drive's own step, when given. Throws InputError when it is no frame step.
 void applyStepOption(Drive& drive, const std::optional<double>& step);
+// The profile a run names its outputs with: the file given with --profile (which must describe the plug-in given,
+// as its `plugin` names it, unless `anyPlugin`), else the built-in one of the plug-in's name, else none. Throws
+// InputError.
+std::optional<Profile> chooseProfile(const std::optional<std::string>& file, const std::string& plugin,
+                                     bool anyPlugin);
 
 }  // namespace atshost

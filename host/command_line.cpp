@@ -33,14 +33,28 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     runCommand->add_option("plugin", run.plugin, "Plug-in library (.so or .dll)")->required();
     runCommand->add_option("script", run.script, "Call script")->required();
     optional(runCommand, "--trace", run.trace, "Write a CSV trace, one row per frame");
+    optional(runCommand, "--profile", run.profile,
+             "Plug-in profile (TOML) naming the slots (default: the built-in one)");
     runCommand->add_flag("--any-plugin", run.anyPlugin, "Run a script whose plugin header names another plug-in");
 
     DriveOptions& drive = line.drive;
     auto* driveCommand = app.add_subcommand("drive", "Drive a train along a line with a plug-in on board");
     driveCommand->add_option("plugin", drive.plugin, "Plug-in library (.so or .dll)")->required();
     driveCommand->add_option("drive", drive.drive, "Drive file")->required();
-    optional(driveCommand, "--trace", drive.trace, "Write a CSV trace, one row per frame");
-    optional(driveCommand, "--plot", drive.plot, "Write an SVG plot: speed, notches and events along the line");
+    auto* traceOption = optional(driveCommand, "--trace", drive.trace, "Write a CSV trace, one row per frame");
+    driveCommand
+        ->add_flag("--trace-changes", drive.traceChanges,
+                   "Trace only the frames in which a handle, a slot, a sound or an event changed, and the first and last")
+        ->needs(traceOption);
+    optional(driveCommand, "--plot", drive.plot, "Write an SVG plot: speed, notches, lamps, sounds and events");
+    optional(driveCommand, "--report", drive.report,
+             "Write an interactive HTML report (one file, works from disk): zoom, cursor, trips and stations");
+    driveCommand->add_option("--axis", drive.axis, "The axis of the plot and the report: time (default) or location")
+        ->check(CLI::IsMember({"time", "location"}));
+    optional(driveCommand, "--from", drive.from, "Plot from this time (s) or location (m) on");
+    optional(driveCommand, "--to", drive.to, "Plot up to this time (s) or location (m)");
+    optional(driveCommand, "--profile", drive.profile,
+             "Plug-in profile (TOML) naming slots, keys and beacons (default: the built-in one)");
     optional(driveCommand, "--step", drive.step, "Frame step in seconds (overrides the drive's step)");
     driveCommand->add_flag("--timing", drive.timing, "Print the wall-clock time and frames per second to stderr");
     driveCommand->add_flag("--any-plugin", drive.anyPlugin, "Run a drive whose plugin header names another plug-in");

@@ -22,8 +22,10 @@ int runCommand(const RunOptions& options, std::FILE* out, std::FILE* err) {
         RunFiles files;
         files.input(options.script, "the script");
         files.input(options.plugin, "the plug-in");
+        if (options.profile) files.input(*options.profile, "the profile");
+        const std::optional<Profile> profile = chooseProfile(options.profile, options.plugin, options.anyPlugin);
         std::optional<TraceWriter> trace;
-        if (options.trace) trace.emplace(files.output(*options.trace, "--trace"));
+        if (options.trace) trace.emplace(files.output(*options.trace, "--trace"), profile ? &*profile : nullptr);
 
         PluginSession plugin(options.plugin);
         const ScriptResult result = runCallScript(script, plugin, trace ? &*trace : nullptr);

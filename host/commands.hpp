@@ -12,6 +12,7 @@ struct RunOptions {
     std::string plugin;
     std::string script;
     std::optional<std::string> trace;
+    std::optional<std::string> profile;  // names the trace's columns; default: the built-in one of the plug-in
     bool anyPlugin = false;  // run a script whose `plugin` header names another plug-in
 };
 
@@ -19,7 +20,13 @@ struct DriveOptions {
     std::string plugin;
     std::string drive;
     std::optional<std::string> trace;
+    bool traceChanges = false;  // only the frames that change something
     std::optional<std::string> plot;
+    std::optional<std::string> report;  // the interactive HTML report
+    std::string axis = "time";  // of the plot and the report: time or location
+    std::optional<double> from;  // the part of the drive the plot and the report show, in the axis' unit
+    std::optional<double> to;
+    std::optional<std::string> profile;
     std::optional<double> step;  // overrides the drive's own
     bool timing = false;
     bool anyPlugin = false;

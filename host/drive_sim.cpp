@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "host/driver.hpp"
-#include "host/plot_writer.hpp"
+#include "host/drive_record.hpp"
 #include "host/train_model.hpp"
 
 namespace atshost {
@@ -39,7 +39,7 @@ std::string standingReason(double seconds, double x, const ATS_HANDLES& handles,
 
 }  // namespace
 
-DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* trace, PlotRecorder* plot) {
+DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* trace, DriveRecorder* record) {
     DriveSummary summary;
     const TrainModel train(drive.train);
     Driver driver(drive, plugin);
@@ -73,6 +73,7 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
     double atsBrakeSpeed = 0.0;
     double standingSince = 0.0;
     ATS_VEHICLESTATE state{};
+    std::string marks;
     for (std::size_t n = 0;; ++n) {
         const double t = static_cast<double>(n) * drive.step;
         state.location = x;
@@ -91,10 +92,14 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
         while (nextPlace < byPlace.size() && byPlace[nextPlace]->at <= x) plugin.call(byPlace[nextPlace++]->call);
         // The driver starts with the brake handle in the emergency position.
         if (n == 0 && plugin.driver().brake != emergency) plugin.call(Entry::SetBrake, emergency);
+        const int resetsBefore = summary.resets;
+        const int stationsBefore = summary.stations;
+        const int missedBefore = summary.missed;
         driver.frame(t, x, v, atsBrake, atsBrakeSince, atsBrakeSpeed, summary);
 
         const ATS_HANDLES handles = plugin.elapse(state);
         summary.frames += 1;
+        bool tripped = false;
         const bool braking = handles.brake > plugin.driver().brake;
         if (braking) {
             summary.atsBrakeTime += drive.step;
@@ -103,7 +108,7 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
                 // again are one intervention: a trip is counted when the ATS brakes after a quiet tripGap.
                 if (t - lastAtsBrakeAt > tripGap) {
                     summary.trips += 1;
-                    if (plot != nullptr) plot->trip(x, v);
+                    tripped = true;
                 }
                 atsBrakeSince = t;
                 atsBrakeSpeed = v < 0.0 ? -v : v;
@@ -113,8 +118,26 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
         atsBrake = braking;
         const double speed = v < 0.0 ? -v : v;
         if (speed > summary.topSpeed) summary.topSpeed = speed;
-        if (trace != nullptr) trace->frame(plugin);
-        if (plot != nullptr) plot->frame(x, v, handles, atsBrake, plugin.panel());
+        if (trace != nullptr || record != nullptr) {
+            // What the host saw happen in this frame, after the calls in the events column.
+            marks.clear();
+            const auto mark = [&](std::string_view what, std::string_view name) {
+                if (!marks.empty()) marks += "; ";
+                marks += '[';
+                marks += what;
+                if (!name.empty()) {
+                    marks += ' ';
+                    marks += name;
+                }
+                marks += ']';
+            };
+            if (summary.stations != stationsBefore) mark("station", drive.stations[driver.nextStation()].name);
+            if (summary.missed != missedBefore) mark("missed", drive.stations[driver.nextStation() - 1].name);
+            if (summary.resets != resetsBefore) mark("reset", {});
+            if (tripped) mark("trip", {});
+            if (trace != nullptr) trace->frame(plugin, marks);
+            if (record != nullptr) record->frame(plugin, t, x, v, atsBrake, tripped, marks);
+        }
 
         summary.time = t;
         if (x >= drive.length) {
@@ -145,6 +168,7 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
         summary.distance += x > before ? x - before : before - x;
     }
     summary.endLocation = x;
+    if (record != nullptr) record->finish();
     return summary;
 }
 

@@ -8,9 +8,10 @@
 
 namespace atshost {
 
-class PlotRecorder;
+class DriveRecorder;
 
-// Runs the drive from the plug-in's Initialize to the end. `trace` and `plot` may be null.
-DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* trace, PlotRecorder* plot);
+// Runs the drive from the plug-in's Initialize to the end. `trace` and `record` (for the plot and the report) may
+// be null.
+DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* trace, DriveRecorder* record);
 
 }  // namespace atshost

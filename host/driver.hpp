@@ -22,6 +22,8 @@ public:
                DriveSummary& summary);
 
     bool gaveUp() const noexcept { return phase_ == Phase::GaveUp; }
+    // The index in drive.stations of the station the driver stops at next (or stands at).
+    std::size_t nextStation() const noexcept { return nextStation_; }
 
     // A beacon may bring a new limit: the driver forgets the speed that the ATS taught.
     void beaconPassed() noexcept { ceiling_ = 1e9; }

@@ -5,14 +5,30 @@
 
 #include <fmt/format.h>
 
+#include "interface/sound.hpp"
+
 namespace atshost {
 namespace {
 
-constexpr std::size_t maxTripMarkers = 200;
+using Point = DriveRecorder::Point;
+using Event = DriveRecorder::Event;
+using EventKind = DriveRecorder::EventKind;
 
-std::int16_t clampNotch(std::int32_t n) {
-    return static_cast<std::int16_t>(std::clamp<std::int32_t>(n, -1000, 1000));
-}
+// Colours, one per kind of thing, none shared.
+constexpr const char* speedColour = "#1565c0";
+constexpr const char* limitColour = "#6a1b9a";
+constexpr const char* targetColour = "#9e9e9e";
+constexpr const char* brakeColour = "#c62828";
+constexpr const char* driverBrakeColour = "#ff8f00";
+constexpr const char* powerColour = "#2e7d32";
+constexpr const char* tripColour = "#e53935";
+constexpr const char* beaconColour = "#00838f";
+constexpr const char* stationColour = "#5d4037";
+constexpr const char* keyColour = "#37474f";
+constexpr const char* doorColour = "#8d6e63";
+constexpr const char* resetColour = "#d81b60";
+constexpr const char* lampColour = "#ef6c00";
+constexpr const char* soundColour = "#3949ab";
 
 std::string escape(std::string_view text) {
     std::string out;
@@ -38,280 +54,416 @@ double tickStep(double span, int count) {
     return 10.0 * magnitude;
 }
 
+// The width of a label in pixels, at the plot's font sizes (a little generous, so that labels keep apart).
+double textWidth(std::string_view text, double size) { return 0.6 * size * static_cast<double>(text.size()) + 4.0; }
+
+// Labels in lanes: a label goes into the first lane whose last label ends before it starts; with every lane taken
+// it is left out (its marker stays). No two labels overlap.
+class Lanes {
+public:
+    explicit Lanes(int count) : ends_(static_cast<std::size_t>(count), -1e300) {}
+    int place(double from, double to) {
+        for (std::size_t i = 0; i < ends_.size(); ++i) {
+            if (from >= ends_[i]) {
+                ends_[i] = to + 4.0;
+                used_ = std::max(used_, static_cast<int>(i) + 1);
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+    int used() const noexcept { return used_; }
+
+private:
+    std::vector<double> ends_;
+    int used_ = 0;
+};
+
 }  // namespace
 
-PlotRecorder::PlotRecorder(const Drive& drive, std::string title)
-    : drive_(drive), title_(std::move(title)), dx_((drive.length - drive.startLocation) / 4000.0) {
-    points_.reserve(capacity);
-    trips_.reserve(maxTripMarkers);
-}
+std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, const std::string& title) {
+    const Drive& drive = record.drive();
+    const bool byTime = record.window().byTime;
+    const std::vector<Point>& pts = record.points();
+    const auto at = [&](double t, double x) { return byTime ? t : x; };
 
-void PlotRecorder::frame(double location, double speed, const ATS_HANDLES& handles, bool atsBrake,
-                         const std::int32_t* panel) {
-    std::uint8_t lamps = 0;
-    for (std::size_t k = 0; k < drive_.lamps.size(); ++k) {
-        if (panel[drive_.lamps[k].slot] != 0) lamps = static_cast<std::uint8_t>(lamps | (1u << k));
+    // The axis: the recorded part of the drive.
+    double a0 = byTime ? 0.0 : drive.startLocation;
+    double a1 = byTime ? summary.time : drive.length;
+    if (!pts.empty()) {
+        a0 = std::isfinite(record.window().from) ? at(pts.front().t, pts.front().x) : std::min(a0, at(pts.front().t, pts.front().x));
+        a1 = at(pts.back().t, pts.back().x);
+        if (!byTime) {
+            for (const Point& p : pts) a1 = std::max(a1, p.x);
+            if (!std::isfinite(record.window().to)) a1 = std::max(a1, drive.length);
+        }
     }
-    const Point p{location, static_cast<float>(speed), clampNotch(handles.brake), clampNotch(handles.power), atsBrake,
-                  lamps};
-    last_ = p;
-    haveLast_ = true;
-    if (!points_.empty()) {
-        const Point& q = points_.back();
-        const bool changed = p.brake != q.brake || p.power != q.power || p.ats != q.ats || p.lamps != q.lamps;
-        if (!changed && std::fabs(p.x - q.x) < dx_ && std::fabs(p.v - q.v) < dv_) return;
-    }
-    if (points_.size() == capacity) thin();
-    points_.push_back(p);
-}
+    if (a1 <= a0) a1 = a0 + 1.0;
 
-void PlotRecorder::trip(double location, double speed) {
-    tripCount_ += 1;
-    if (trips_.size() < maxTripMarkers) trips_.push_back(Point{location, static_cast<float>(speed), 0, 0, true, 0});
-}
-
-// Drops every other point that carries no change of notch or ATS brake, and coarsens the thresholds; if that
-// frees too little, drops every other point whatever it carries.
-void PlotRecorder::thin() {
-    dx_ *= 2.0;
-    dv_ *= 2.0;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < points_.size(); ++i) {
-        const bool change = i == 0 || points_[i].brake != points_[i - 1].brake ||
-                            points_[i].power != points_[i - 1].power || points_[i].ats != points_[i - 1].ats ||
-                            points_[i].lamps != points_[i - 1].lamps;
-        if (change || i % 2 == 0) points_[kept++] = points_[i];
-    }
-    points_.resize(kept);
-    if (points_.size() > capacity * 3 / 4) {
-        kept = 0;
-        for (std::size_t i = 0; i < points_.size(); i += 2) points_[kept++] = points_[i];
-        points_.resize(kept);
-    }
-}
-
-std::string PlotRecorder::svg(const DriveSummary& summary) const {
-    std::vector<Point> pts = points_;
-    if (haveLast_) pts.push_back(last_);
-    constexpr double W = 1280, left = 70, right = 1250;
-    constexpr double speedTop = 80, speedBottom = 420, notchTop = 455, notchBottom = 600, stripTop = 632,
-                     stripBottom = 690;
-    const double lampTop = 700;
-    const double legendY = lampTop + 18.0 * static_cast<double>(drive_.lamps.size()) + 22;
-    const double H = legendY + 16;
-    const double x0 = drive_.startLocation;
-    double x1 = drive_.length;
-    for (const auto& p : pts) x1 = std::max(x1, p.x);
     double vmax = summary.topSpeed;
-    for (const auto& t : drive_.targets) vmax = std::max(vmax, t.speed);
+    for (const Point& p : pts) {
+        vmax = std::max(vmax, static_cast<double>(std::fabs(p.v)));
+        if (!std::isnan(p.limit)) vmax = std::max(vmax, static_cast<double>(p.limit));
+    }
+    if (!byTime) {
+        for (const auto& t : drive.targets) vmax = std::max(vmax, t.speed);
+    }
     vmax = std::max(20.0, std::ceil((vmax + 5.0) / 20.0) * 20.0);
-    int nmax = drive_.train.brakeNotches + 1;
-    for (const auto& p : pts) nmax = std::max<int>(nmax, std::max(p.brake, p.power));
-    nmax = std::max(nmax, drive_.train.powerNotches);
+    int nmax = std::max(drive.train.brakeNotches + 1, drive.train.powerNotches);
+    for (const Point& p : pts) nmax = std::max(nmax, std::min(1000, std::max({p.brake, p.power, p.driverBrake})));
 
-    auto X = [&](double x) { return left + (x - x0) / (x1 - x0) * (right - left); };
-    auto VY = [&](double v) { return speedBottom - std::clamp(v, 0.0, vmax) / vmax * (speedBottom - speedTop); };
-    auto NY = [&](double n) { return notchBottom - std::clamp(n, 0.0, double(nmax)) / nmax * (notchBottom - notchTop); };
+    std::vector<const DriveRecorder::Column*> rows;
+    for (const auto& c : record.columns()) {
+        if (c.row) rows.push_back(&c);
+    }
+
+    constexpr double W = 1280, left = 200, right = 1250;
+    constexpr double fontSize = 11;
+    const auto X = [&](double a) { return left + (a - a0) / (a1 - a0) * (right - left); };
+
+    // Labels above the speed panel: stations and beacons.
+    struct Placed {
+        double x;
+        int lane;
+        const Event* event;
+    };
+    const auto placeAll = [&](std::initializer_list<EventKind> kinds, int lanes, double size, auto label) {
+        Lanes placer(lanes);
+        std::vector<Placed> out;
+        for (const Event& e : record.events()) {
+            if (std::find(kinds.begin(), kinds.end(), e.kind) == kinds.end()) continue;
+            const double x = X(at(e.t, e.x));
+            const double w = textWidth(label(e), size);
+            const double from = std::clamp(x - w / 2, left - 40, right + 20 - w);
+            out.push_back({from, placer.place(from, from + w), &e});
+        }
+        return std::pair{out, placer.used()};
+    };
+    const auto eventLabel = [](const Event& e) { return e.text; };
+    auto [topLabels, topLanes] = placeAll({EventKind::Station, EventKind::Missed, EventKind::Beacon}, 4, 10, eventLabel);
+    const double topStrip = 62;
+    const double speedTop = topStrip + 13.0 * std::max(1, topLanes) + 8;
+    const double speedBottom = speedTop + 300;
+    const double notchTop = speedBottom + 30;
+    const double notchBottom = notchTop + 130;
+    const double axisBottom = notchBottom + 34;
+    auto [eventLabels, eventLanes] =
+        placeAll({EventKind::Key, EventKind::Door, EventKind::Reset}, 4, 10, eventLabel);
+    const double eventTop = axisBottom + 6;
+    const double eventBottom = eventTop + 13.0 * std::max(1, eventLanes) + 6;
+    const double rowTop = eventBottom + 10;
+    const double rowHeight = 16;
+    const double rowsBottom = rowTop + rowHeight * static_cast<double>(rows.size());
+    const double legendTop = rowsBottom + 16;
+    const double H = legendTop + 66;
+
+    const auto VY = [&](double v) { return speedBottom - std::clamp(v, 0.0, vmax) / vmax * (speedBottom - speedTop); };
+    const auto NY = [&](double n) {
+        return notchBottom - std::clamp(n, 0.0, double(nmax)) / nmax * (notchBottom - notchTop);
+    };
 
     fmt::memory_buffer b;
     auto out = std::back_inserter(b);
     fmt::format_to(out,
                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0}\" height=\"{1}\" viewBox=\"0 0 {0} {1}\" "
-                   "font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n",
-                   W, H);
+                   "font-family=\"sans-serif\" font-size=\"{2}\">\n<rect width=\"100%\" height=\"100%\" "
+                   "fill=\"white\"/>\n",
+                   W, H, fontSize);
     fmt::format_to(out, "<text x=\"{}\" y=\"28\" font-size=\"18\" font-weight=\"bold\">{}</text>\n", left,
-                   escape(title_));
+                   escape(title));
     fmt::format_to(out,
-                   "<text x=\"{}\" y=\"50\" fill=\"#333\">{:.0f} m in {:.1f} s, top speed {:.1f} km/h · {} trip{} · "
+                   "<text x=\"{}\" y=\"48\" fill=\"#333\">{:.0f} m in {:.1f} s, top speed {:.1f} km/h · {} trip{} · "
                    "{:.1f} s under ATS brake · {} station stop{}, {} missed · {} reset{} · ended: {}</text>\n",
-                   left, summary.distance, summary.time, summary.topSpeed, summary.trips, summary.trips == 1 ? "" : "s",
-                   summary.atsBrakeTime, summary.stations, summary.stations == 1 ? "" : "s", summary.missed,
-                   summary.resets, summary.resets == 1 ? "" : "s",
+                   left, summary.distance, summary.time, summary.topSpeed, summary.trips,
+                   summary.trips == 1 ? "" : "s", summary.atsBrakeTime, summary.stations,
+                   summary.stations == 1 ? "" : "s", summary.missed, summary.resets, summary.resets == 1 ? "" : "s",
                    endName(summary.end).text);
 
     // Stretches under ATS brake, over both panels.
-    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+    for (std::size_t i = 0; i < pts.size(); ++i) {
         if (!pts[i].ats) continue;
         std::size_t j = i;
-        while (j + 1 < pts.size() && pts[j].ats) ++j;
-        const double a = X(std::min(pts[i].x, pts[j].x)), z = X(std::max(pts[i].x, pts[j].x));
+        while (j + 1 < pts.size() && pts[j + 1].ats) ++j;
+        const double end = j + 1 < pts.size() ? at(pts[j + 1].t, pts[j + 1].x) : at(pts[j].t, pts[j].x);
+        const double a = X(std::min(at(pts[i].t, pts[i].x), end)), z = X(std::max(at(pts[i].t, pts[i].x), end));
         for (auto [top, bottom] : {std::pair{speedTop, speedBottom}, std::pair{notchTop, notchBottom}}) {
-            fmt::format_to(out, "<rect x=\"{:.1f}\" y=\"{}\" width=\"{:.1f}\" height=\"{}\" fill=\"#e53935\" "
-                                "fill-opacity=\"0.13\"/>\n",
-                           a, top, std::max(1.0, z - a), bottom - top);
+            fmt::format_to(out,
+                           "<rect x=\"{:.1f}\" y=\"{}\" width=\"{:.1f}\" height=\"{}\" fill=\"{}\" "
+                           "fill-opacity=\"0.13\"/>\n",
+                           a, top, std::max(1.0, z - a), bottom - top, tripColour);
         }
         i = j;
     }
 
     // Grid and axes.
-    const double xs = tickStep(x1 - x0, 10);
-    for (double x = std::ceil(x0 / xs) * xs; x <= x1 + 1e-9; x += xs) {
-        fmt::format_to(out, "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1}\" y2=\"{2}\" stroke=\"#e6e6e6\"/>\n", X(x),
-                       speedTop, notchBottom);
-        fmt::format_to(out, "<text x=\"{:.1f}\" y=\"{}\" text-anchor=\"middle\" fill=\"#555\">{:g}</text>\n", X(x),
-                       notchBottom + 15, x);
+    const double step = tickStep(a1 - a0, 10);
+    for (double a = std::ceil(a0 / step) * step; a <= a1 + 1e-9; a += step) {
+        fmt::format_to(out, "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1}\" y2=\"{2}\" stroke=\"#e6e6e6\"/>\n", X(a),
+                       speedTop, rowsBottom);
+        fmt::format_to(out, "<text x=\"{:.1f}\" y=\"{}\" text-anchor=\"middle\" fill=\"#555\">{:g}</text>\n", X(a),
+                       notchBottom + 15, a);
     }
-    fmt::format_to(out, "<text x=\"{}\" y=\"{}\" text-anchor=\"end\" fill=\"#555\">location (m)</text>\n", right,
-                   notchBottom + 29);
+    fmt::format_to(out, "<text x=\"{}\" y=\"{}\" text-anchor=\"end\" fill=\"#555\">{}</text>\n", right,
+                   notchBottom + 29, byTime ? "time (s)" : "location (m)");
     for (double v = 0; v <= vmax + 1e-9; v += 20) {
         fmt::format_to(out, "<line x1=\"{0}\" x2=\"{2}\" y1=\"{1:.1f}\" y2=\"{1:.1f}\" stroke=\"#e6e6e6\"/>\n", left,
                        VY(v), right);
         fmt::format_to(out, "<text x=\"{}\" y=\"{:.1f}\" text-anchor=\"end\" fill=\"#555\">{:g}</text>\n", left - 6,
                        VY(v) + 4, v);
     }
-    fmt::format_to(out, "<text x=\"18\" y=\"{}\" transform=\"rotate(-90 18 {})\" text-anchor=\"middle\" "
-                        "fill=\"#555\">speed (km/h)</text>\n",
-                   (speedTop + speedBottom) / 2, (speedTop + speedBottom) / 2);
+    fmt::format_to(out,
+                   "<text x=\"{0}\" y=\"{1}\" transform=\"rotate(-90 {0} {1})\" text-anchor=\"middle\" "
+                   "fill=\"#555\">speed (km/h)</text>\n",
+                   left - 40, (speedTop + speedBottom) / 2);
     for (int n = 0; n <= nmax; n += (nmax > 12 ? 2 : 1)) {
         fmt::format_to(out, "<line x1=\"{0}\" x2=\"{2}\" y1=\"{1:.1f}\" y2=\"{1:.1f}\" stroke=\"#eeeeee\"/>\n", left,
                        NY(n), right);
-        fmt::format_to(out, "<text x=\"{}\" y=\"{:.1f}\" text-anchor=\"end\" fill=\"#555\" font-size=\"10\">{}</text>\n",
+        fmt::format_to(out,
+                       "<text x=\"{}\" y=\"{:.1f}\" text-anchor=\"end\" fill=\"#555\" font-size=\"10\">{}</text>\n",
                        left - 6, NY(n) + 3, n);
     }
-    fmt::format_to(out, "<text x=\"18\" y=\"{}\" transform=\"rotate(-90 18 {})\" text-anchor=\"middle\" "
-                        "fill=\"#555\">notch</text>\n",
-                   (notchTop + notchBottom) / 2, (notchTop + notchBottom) / 2);
-    const double eb = drive_.train.brakeNotches + 1;
-    fmt::format_to(out, "<line x1=\"{0}\" x2=\"{2}\" y1=\"{1:.1f}\" y2=\"{1:.1f}\" stroke=\"#c62828\" "
-                        "stroke-dasharray=\"2,3\"/><text x=\"{3}\" y=\"{4:.1f}\" fill=\"#c62828\" font-size=\"10\">"
-                        "emergency</text>\n",
-                   left, NY(eb), right, right - 52, NY(eb) - 3);
+    fmt::format_to(out,
+                   "<text x=\"{0}\" y=\"{1}\" transform=\"rotate(-90 {0} {1})\" text-anchor=\"middle\" "
+                   "fill=\"#555\">notch</text>\n",
+                   left - 40, (notchTop + notchBottom) / 2);
+    const double eb = drive.train.brakeNotches + 1;
+    fmt::format_to(out,
+                   "<line x1=\"{0}\" x2=\"{2}\" y1=\"{1:.1f}\" y2=\"{1:.1f}\" stroke=\"{3}\" stroke-dasharray=\"2,3\"/>"
+                   "<text x=\"{4}\" y=\"{5:.1f}\" fill=\"{3}\" font-size=\"10\">emergency</text>\n",
+                   left, NY(eb), right, brakeColour, right - 52, NY(eb) - 3);
     for (double y : {speedBottom, notchBottom}) {
         fmt::format_to(out, "<line x1=\"{}\" x2=\"{}\" y1=\"{}\" y2=\"{}\" stroke=\"#999\"/>\n", left, right, y, y);
     }
 
-    // Stations and beacons.
-    for (const auto& s : drive_.stations) {
-        if (s.at < x0 || s.at > x1) continue;
-        fmt::format_to(out, "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1}\" y2=\"{2}\" stroke=\"#2e7d32\" "
-                            "stroke-width=\"2\"/>\n",
-                       X(s.at), speedTop - 6, stripBottom);
-        const double sx = X(s.at);
-        fmt::format_to(out, "<text x=\"{:.1f}\" y=\"{}\" text-anchor=\"{}\" fill=\"#2e7d32\" "
-                            "font-weight=\"bold\">{} ({:g} s)</text>\n",
-                       sx, speedTop - 10, sx > right - 120 ? "end" : sx < left + 120 ? "start" : "middle", escape(s.name.empty() ? "station" : s.name), s.dwell);
-    }
-    int row = 0;
-    double lastLabel = -1e9;
-    for (const auto& beacon : drive_.beacons) {
-        if (beacon.at < x0 || beacon.at > x1) continue;
-        const double bx = X(beacon.at);
-        fmt::format_to(out, "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1}\" y2=\"{2}\" stroke=\"#6a1b9a\" "
-                            "stroke-opacity=\"0.5\" stroke-dasharray=\"3,3\"/>\n",
-                       bx, speedTop, stripTop);
-        row = bx - lastLabel < 70 ? (row + 1) % 4 : 0;
-        lastLabel = bx;
-        fmt::format_to(out, "<path d=\"M{0:.1f} {1} l-4 7 h8 z\" fill=\"#6a1b9a\"/><text x=\"{0:.1f}\" y=\"{2}\" "
-                            "text-anchor=\"middle\" fill=\"#6a1b9a\" font-size=\"10\">{3}:{4}/{5}</text>\n",
-                       bx, stripTop, stripTop + 19 + row * 12, beacon.data.type, beacon.data.signal,
-                       beacon.data.value);
+    // Stations and beacons: a line at each, labels above the speed panel in lanes.
+    for (const Placed& p : topLabels) {
+        const Event& e = *p.event;
+        const double x = X(at(e.t, e.x));
+        const bool beacon = e.kind == EventKind::Beacon;
+        const char* colour = beacon ? beaconColour : stationColour;
+        fmt::format_to(out,
+                       "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1}\" y2=\"{2}\" stroke=\"{3}\" stroke-opacity=\"{4}\""
+                       "{5}/>\n",
+                       x, speedTop, notchBottom, colour, beacon ? 0.5 : 0.9,
+                       beacon ? " stroke-dasharray=\"3,3\"" : " stroke-width=\"2\"");
+        if (beacon && e.limit) {
+            fmt::format_to(out,
+                           "<line x1=\"{0:.1f}\" x2=\"{1:.1f}\" y1=\"{2:.1f}\" y2=\"{2:.1f}\" stroke=\"{3}\" "
+                           "stroke-width=\"3\"/>\n",
+                           x - 7, x + 7, VY(*e.limit), beaconColour);
+        }
+        if (p.lane < 0) continue;
+        const double y = speedTop - 8 - 13.0 * p.lane;
+        fmt::format_to(out, "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1:.1f}\" y2=\"{2}\" stroke=\"{3}\" "
+                            "stroke-opacity=\"0.35\"/>\n",
+                       x, y + 2, speedTop, colour);
+        fmt::format_to(out, "<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"{}\" font-size=\"10\"{}>{}</text>\n", p.x + 2, y,
+                       colour, beacon ? "" : " font-weight=\"bold\"", escape(e.text));
     }
 
-    // Target speeds.
-    {
-        fmt::format_to(out, "<polyline fill=\"none\" stroke=\"#9e9e9e\" stroke-width=\"1.5\" stroke-dasharray=\"6,4\" "
-                            "points=\"");
-        double prev = drive_.targets.front().speed;
-        fmt::format_to(out, "{:.1f},{:.1f} ", X(x0), VY(prev));
-        for (const auto& t : drive_.targets) {
-            if (t.at <= x0) {
-                prev = t.speed;
-                continue;
-            }
-            if (t.at > x1) break;
+    // Target speeds, along the line only.
+    if (!byTime && !drive.targets.empty()) {
+        fmt::format_to(out, "<polyline fill=\"none\" stroke=\"{}\" stroke-width=\"1.5\" stroke-dasharray=\"6,4\" "
+                            "points=\"",
+                       targetColour);
+        double prev = drive.targets.front().speed;
+        for (const auto& t : drive.targets) {
+            if (t.at <= a0) prev = t.speed;
+        }
+        fmt::format_to(out, "{:.1f},{:.1f} ", X(a0), VY(prev));
+        for (const auto& t : drive.targets) {
+            if (t.at <= a0) continue;
+            if (t.at > a1) break;
             fmt::format_to(out, "{0:.1f},{1:.1f} {0:.1f},{2:.1f} ", X(t.at), VY(prev), VY(t.speed));
             prev = t.speed;
         }
-        fmt::format_to(out, "{:.1f},{:.1f}\"/>\n", X(x1), VY(prev));
+        fmt::format_to(out, "{:.1f},{:.1f}\"/>\n", X(a1), VY(prev));
     }
 
-    // Speed, then the notches as steps.
-    fmt::format_to(out, "<polyline fill=\"none\" stroke=\"#1565c0\" stroke-width=\"2\" points=\"");
-    for (const auto& p : pts) fmt::format_to(out, "{:.1f},{:.1f} ", X(p.x), VY(p.v < 0 ? -p.v : p.v));
-    fmt::format_to(out, "\"/>\n");
-    for (int which = 0; which < 2; ++which) {
-        fmt::format_to(out, "<polyline fill=\"none\" stroke=\"{}\" stroke-width=\"1.5\" points=\"",
-                       which == 0 ? "#c62828" : "#1e88e5");
+    // The supervised limit as steps, where the panel shows one.
+    if (record.hasLimit()) {
+        bool open = false;
         for (std::size_t i = 0; i < pts.size(); ++i) {
-            const double n = which == 0 ? pts[i].brake : pts[i].power;
-            if (i > 0) {
-                const double prev = which == 0 ? pts[i - 1].brake : pts[i - 1].power;
-                fmt::format_to(out, "{:.1f},{:.1f} ", X(pts[i].x), NY(prev));
+            const double x = X(at(pts[i].t, pts[i].x));
+            if (std::isnan(pts[i].limit)) {
+                if (open) fmt::format_to(out, "\"/>\n");
+                open = false;
+                continue;
             }
-            fmt::format_to(out, "{:.1f},{:.1f} ", X(pts[i].x), NY(n));
+            if (!open) {
+                fmt::format_to(out, "<polyline fill=\"none\" stroke=\"{}\" stroke-width=\"1.5\" points=\"",
+                               limitColour);
+                open = true;
+            } else {
+                fmt::format_to(out, "{:.1f},{:.1f} ", x, VY(pts[i - 1].limit));
+            }
+            fmt::format_to(out, "{:.1f},{:.1f} ", x, VY(pts[i].limit));
+        }
+        if (open) fmt::format_to(out, "\"/>\n");
+    }
+
+    // Speed, then the notches as steps: returned brake, the driver's brake handle, returned power.
+    fmt::format_to(out, "<polyline fill=\"none\" stroke=\"{}\" stroke-width=\"2\" points=\"", speedColour);
+    for (const Point& p : pts) fmt::format_to(out, "{:.1f},{:.1f} ", X(at(p.t, p.x)), VY(std::fabs(p.v)));
+    fmt::format_to(out, "\"/>\n");
+    const auto steps = [&](const char* colour, const char* extra, auto value) {
+        fmt::format_to(out, "<polyline fill=\"none\" stroke=\"{}\" stroke-width=\"1.5\"{} points=\"", colour, extra);
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const double x = X(at(pts[i].t, pts[i].x));
+            if (i > 0) fmt::format_to(out, "{:.1f},{:.1f} ", x, NY(value(pts[i - 1])));
+            fmt::format_to(out, "{:.1f},{:.1f} ", x, NY(value(pts[i])));
         }
         fmt::format_to(out, "\"/>\n");
-    }
+    };
+    steps(powerColour, "", [](const Point& p) { return double(p.power); });
+    steps(brakeColour, "", [](const Point& p) { return double(p.brake); });
+    steps(driverBrakeColour, " stroke-dasharray=\"5,3\"", [](const Point& p) { return double(p.driverBrake); });
 
-    // Trips; markers closer than a few pixels to the previous one are left out, and so are labels too close.
-    double lastMarker = -1e9;
-    double lastTripLabel = -1e9;
-    for (const auto& t : trips_) {
-        const double tx = X(t.x), ty = VY(t.v < 0 ? -t.v : t.v);
-        if (tx - lastMarker < 12) continue;
-        lastMarker = tx;
-        fmt::format_to(out, "<path d=\"M{0:.1f} {1:.1f} l-6 -11 h12 z\" fill=\"#e53935\" stroke=\"#b71c1c\"/>\n", tx,
-                       ty - 3);
-        if (tx - lastTripLabel < 60) continue;
-        lastTripLabel = tx;
-        fmt::format_to(out, "<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"middle\" fill=\"#b71c1c\" "
-                            "font-weight=\"bold\">ATS</text>\n",
-                       tx, ty - 17);
-    }
-    if (tripCount_ > trips_.size()) {
-        fmt::format_to(out, "<text x=\"{}\" y=\"{}\" text-anchor=\"end\" fill=\"#b71c1c\">{} more trips not marked"
-                            "</text>\n",
-                       right, speedTop + 14, tripCount_ - trips_.size());
-    }
-
-    // Panel slots as rows of stretches where they are lit.
-    for (std::size_t k = 0; k < drive_.lamps.size(); ++k) {
-        const double y = lampTop + 18.0 * static_cast<double>(k);
-        fmt::format_to(out, "<line x1=\"{0}\" x2=\"{1}\" y1=\"{2}\" y2=\"{2}\" stroke=\"#eeeeee\" stroke-width=\"8\"/>\n",
-                       left, right, y);
-        fmt::format_to(out, "<text x=\"{}\" y=\"{}\" text-anchor=\"end\" font-size=\"10\" fill=\"#ef6c00\">"
-                            "panel {}</text><text x=\"{}\" y=\"{}\" font-size=\"10\" fill=\"#ef6c00\">{}</text>\n",
-                       left - 6, y + 3, drive_.lamps[k].slot, left + 4, y - 6, escape(drive_.lamps[k].name));
-        const auto bit = static_cast<std::uint8_t>(1u << k);
-        for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-            if ((pts[i].lamps & bit) == 0) continue;
-            std::size_t j = i;
-            while (j + 1 < pts.size() && (pts[j].lamps & bit) != 0) ++j;
-            fmt::format_to(out, "<line x1=\"{0:.1f}\" x2=\"{1:.1f}\" y1=\"{2}\" y2=\"{2}\" stroke=\"#ef6c00\" "
-                                "stroke-width=\"8\"/>\n",
-                           X(std::min(pts[i].x, pts[j].x)), std::max(X(std::max(pts[i].x, pts[j].x)), X(pts[i].x) + 1), y);
-            i = j;
+    // Trips: a triangle at each, the cause beside it in lanes inside the speed panel.
+    {
+        Lanes placer(6);
+        for (const Event& e : record.events()) {
+            if (e.kind != EventKind::Trip) continue;
+            const double x = X(at(e.t, e.x));
+            const double y = VY(std::fabs(e.v));
+            fmt::format_to(out, "<path d=\"M{0:.1f} {1:.1f} l-6 -11 h12 z\" fill=\"{2}\" stroke=\"#b71c1c\"/>\n", x,
+                           y - 3, tripColour);
+            const std::string label = "trip: " + e.text;
+            const double w = textWidth(label, fontSize);
+            const double from = std::clamp(x - w / 2, left, right - w);
+            const int lane = placer.place(from, from + w);
+            if (lane < 0) continue;
+            const double ly = speedTop + 14 + 14.0 * lane;
+            fmt::format_to(out,
+                           "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1:.1f}\" y2=\"{2:.1f}\" stroke=\"{3}\" "
+                           "stroke-opacity=\"0.5\"/><text x=\"{4:.1f}\" y=\"{5:.1f}\" fill=\"#b71c1c\" "
+                           "font-weight=\"bold\">{6}</text>\n",
+                           x, ly + 3, y - 14, tripColour, from + 2, ly, escape(label));
         }
     }
 
-    // Legend.
+    // Keys, doors and resets: ticks on the axis, labels in lanes below it.
+    for (const Placed& p : eventLabels) {
+        const Event& e = *p.event;
+        const double x = X(at(e.t, e.x));
+        const char* colour = e.kind == EventKind::Reset ? resetColour : e.kind == EventKind::Door ? doorColour : keyColour;
+        fmt::format_to(out, "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1}\" y2=\"{2}\" stroke=\"{3}\"/>\n", x,
+                       notchBottom, notchBottom + 6, colour);
+        if (p.lane < 0) continue;
+        const double y = eventTop + 10 + 13.0 * p.lane;
+        fmt::format_to(out, "<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"{}\" font-size=\"10\">{}</text>\n", p.x + 2, y,
+                       colour, escape(e.text));
+    }
+
+    // The rows: lamps lit, sounds sounding.
+    const double endA = a1;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const auto& c = *rows[k];
+        const double y = rowTop + rowHeight * static_cast<double>(k) + rowHeight / 2;
+        const bool sound = c.kind == SlotKind::Sound;
+        const char* colour = sound ? soundColour : lampColour;
+        fmt::format_to(out, "<line x1=\"{0}\" x2=\"{1}\" y1=\"{2}\" y2=\"{2}\" stroke=\"#f0f0f0\" stroke-width=\"10\"/>\n",
+                       left, right, y);
+        std::string label = fmt::format("{}", c.name);
+        fmt::format_to(out, "<text x=\"{}\" y=\"{}\" text-anchor=\"end\" font-size=\"10\" fill=\"{}\"><title>{}"
+                            "</title>{}</text>\n",
+                       left - 6, y + 3, colour, escape(c.label), escape(label));
+        for (std::size_t i = 0; i < c.changes.size(); ++i) {
+            const auto& ch = c.changes[i];
+            const double from = at(ch.t, ch.x);
+            const double to = i + 1 < c.changes.size() ? at(c.changes[i + 1].t, c.changes[i + 1].x) : endA;
+            const double xa = X(std::max(from, a0)), xb = X(std::min(std::max(to, from), endA));
+            if (sound) {
+                if (ch.value == ats::SoundStop) continue;
+                if (ch.value == ats::SoundOnce) {
+                    fmt::format_to(out, "<circle cx=\"{:.1f}\" cy=\"{}\" r=\"3.5\" fill=\"{}\"/>\n", xa, y, colour);
+                    continue;
+                }
+                const bool loop = ch.value == ats::SoundLoop;
+                fmt::format_to(out,
+                               "<line x1=\"{0:.1f}\" x2=\"{1:.1f}\" y1=\"{2}\" y2=\"{2}\" stroke=\"{3}\" "
+                               "stroke-width=\"{4}\" stroke-opacity=\"{5}\"/>\n",
+                               xa, std::max(xb, xa + 1), y, colour, loop ? 10 : 4, loop ? 1.0 : 0.5);
+            } else {
+                if (ch.value == 0) continue;
+                fmt::format_to(out,
+                               "<line x1=\"{0:.1f}\" x2=\"{1:.1f}\" y1=\"{2}\" y2=\"{2}\" stroke=\"{3}\" "
+                               "stroke-width=\"10\"/>\n",
+                               xa, std::max(xb, xa + 1), y, colour);
+            }
+        }
+    }
+    if (record.droppedChanges() > 0 || record.droppedEvents() > 0) {
+        fmt::format_to(out, "<text x=\"{}\" y=\"{}\" text-anchor=\"end\" fill=\"#b71c1c\">{} slot changes and {} "
+                            "events after the first ones not drawn</text>\n",
+                       right, legendTop - 4, record.droppedChanges(), record.droppedEvents());
+    }
+
+    // Legend, in two lines.
     struct Entry {
         const char* colour;
         const char* text;
-        bool dashed;
+        int shape;  // 0 line, 1 dashed line, 2 triangle, 3 box, 4 thick bar, 5 dot
     };
-    const Entry legend[] = {{"#1565c0", "speed", false},
-                            {"#e53935", "ATS began to brake", false},
-                            {"#9e9e9e", "driver's target speed", true},
-                            {"#c62828", "brake notch (returned)", false},
-                            {"#1e88e5", "power notch (returned)", false},
-                            {"#6a1b9a", "beacon type:signal/value", true},
-                            {"#2e7d32", "station stop (dwell)", false}};
+    const bool anySound = std::any_of(rows.begin(), rows.end(), [](const auto* c) { return c->kind == SlotKind::Sound; });
+    const bool anyLamp = std::any_of(rows.begin(), rows.end(), [](const auto* c) { return c->kind != SlotKind::Sound; });
+    const Entry legend[] = {{speedColour, "speed", 0},
+                            {limitColour, "supervised limit (panel)", 0},
+                            {beaconColour, "beacon, its check's limit", 4},
+                            {targetColour, "driver's target speed", 1},
+                            {tripColour, "trip and its cause", 2},
+                            {tripColour, "under ATS brake", 3},
+                            {stationColour, "station stop", 0},
+                            {brakeColour, "brake returned", 0},
+                            {driverBrakeColour, "driver's brake handle", 1},
+                            {powerColour, "power returned", 0},
+                            {keyColour, "key", 0},
+                            {doorColour, "doors", 0},
+                            {resetColour, "reset", 0},
+                            {lampColour, "lamp lit", 4},
+                            {soundColour, "sound: loop, once, continue", 5}};
     double lx = left;
-    for (const auto& e : legend) {
-        if (std::string_view(e.text) == "ATS began to brake") {
-            fmt::format_to(out, "<path d=\"M{0} {1} l-6 -11 h12 z\" fill=\"#e53935\" stroke=\"#b71c1c\"/>", lx + 11,
-                           legendY + 6);
-        } else {
-            fmt::format_to(out, "<line x1=\"{0}\" x2=\"{1}\" y1=\"{4}\" y2=\"{4}\" stroke=\"{2}\" stroke-width=\"2.5\"{3}/>",
-                           lx, lx + 22, e.colour, e.dashed ? " stroke-dasharray=\"5,3\"" : "", legendY);
+    double ly = legendTop + 6;
+    for (const Entry& e : legend) {
+        // Only what the plot can show.
+        const std::string_view text = e.text;
+        if ((text.rfind("supervised", 0) == 0 && !record.hasLimit()) || (text.rfind("driver's target", 0) == 0 && byTime) ||
+            (text.rfind("sound", 0) == 0 && !anySound) || (text.rfind("lamp", 0) == 0 && !anyLamp)) {
+            continue;
         }
-        fmt::format_to(out, "<text x=\"{}\" y=\"{}\" font-size=\"11\">{}</text>\n", lx + 27, legendY + 4, e.text);
-        lx += 36 + 5.6 * static_cast<double>(std::string_view(e.text).size());
+        const double w = 34 + textWidth(e.text, 11);
+        if (lx + w > right) {
+            lx = left;
+            ly += 20;
+        }
+        switch (e.shape) {
+            case 2:
+                fmt::format_to(out, "<path d=\"M{0} {1} l-6 -11 h12 z\" fill=\"{2}\" stroke=\"#b71c1c\"/>", lx + 11,
+                               ly + 6, e.colour);
+                break;
+            case 3:
+                fmt::format_to(out, "<rect x=\"{}\" y=\"{}\" width=\"22\" height=\"12\" fill=\"{}\" "
+                                    "fill-opacity=\"0.25\"/>",
+                               lx, ly - 6, e.colour);
+                break;
+            case 4:
+                fmt::format_to(out, "<line x1=\"{0}\" x2=\"{1}\" y1=\"{2}\" y2=\"{2}\" stroke=\"{3}\" "
+                                    "stroke-width=\"6\"/>",
+                               lx, lx + 22, ly, e.colour);
+                break;
+            case 5:
+                fmt::format_to(out, "<line x1=\"{0}\" x2=\"{1}\" y1=\"{2}\" y2=\"{2}\" stroke=\"{3}\" "
+                                    "stroke-width=\"6\"/><circle cx=\"{4}\" cy=\"{2}\" r=\"3\" fill=\"{3}\"/>",
+                               lx, lx + 12, ly, e.colour, lx + 19);
+                break;
+            default:
+                fmt::format_to(out, "<line x1=\"{0}\" x2=\"{1}\" y1=\"{4}\" y2=\"{4}\" stroke=\"{2}\" "
+                                    "stroke-width=\"2.5\"{3}/>",
+                               lx, lx + 22, e.colour, e.shape == 1 ? " stroke-dasharray=\"5,3\"" : "", ly);
+        }
+        fmt::format_to(out, "<text x=\"{}\" y=\"{}\" font-size=\"11\">{}</text>\n", lx + 27, ly + 4, e.text);
+        lx += w;
     }
-    fmt::format_to(out, "<rect x=\"{0}\" y=\"{2}\" width=\"22\" height=\"12\" fill=\"#e53935\" fill-opacity=\"0.25\"/>"
-                        "<text x=\"{1}\" y=\"{3}\" font-size=\"11\">under ATS brake</text>\n",
-                   lx, lx + 27, legendY - 6, legendY + 4);
     fmt::format_to(out, "</svg>\n");
     return std::string(b.data(), b.size());
 }

@@ -143,7 +143,9 @@ InputFile splitInput(std::string path, std::string text) {
     return file;
 }
 
-InputFile readInputFile(const std::string& path) {
+InputFile readInputFile(const std::string& path) { return splitInput(path, readInputText(path)); }
+
+std::string readInputText(const std::string& path) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) throw InputError(fmt::format("{}: is a folder, not a file", path));
     std::ifstream in(path, std::ios::binary);
@@ -151,7 +153,7 @@ InputFile readInputFile(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) throw InputError(fmt::format("{}: cannot read", path));
-    return splitInput(path, std::move(text).str());
+    return std::move(text).str();
 }
 
 NamedWords::NamedWords(const std::vector<Word>& words, std::size_t first, std::string_view owner, Kind kind)

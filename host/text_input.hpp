@@ -50,6 +50,8 @@ struct InputFile {
 // Reads and splits a file: a UTF-8 byte-order mark at its start is skipped, CRLF line ends read as LF. Throws
 // InputError naming the file when it cannot be read (it does not exist, it is a folder, a read fails).
 InputFile readInputFile(const std::string& path);
+// The bytes of a file as they are, with the same errors.
+std::string readInputText(const std::string& path);
 // Splits text that is already in memory (named `path` in messages).
 InputFile splitInput(std::string path, std::string text);
 

@@ -1,48 +1,263 @@
 #include "host/trace_writer.hpp"
 
+#include <cmath>
+#include <cstring>
+
+#include <fmt/format.h>
+
 #include "host/expectation.hpp"
 #include "host/plugin_session.hpp"
 
 namespace atshost {
+namespace {
+
+constexpr std::size_t blockSize = std::size_t{1} << 20;
+// The longest text of one number: an int32 needs 11 characters, a double in fixed notation up to 309 digits, the
+// sign, the point and three decimals.
+constexpr std::size_t maxNumber = 320;
+
+// Two digits at a time, written from the end; the sizes are known, so no call to the library's memcpy.
+constexpr char digitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+template <class Unsigned>
+char* appendUnsigned(char* out, Unsigned n) {
+    if (n < 10) {
+        *out = static_cast<char>('0' + n);
+        return out + 1;
+    }
+    int digits = 1;
+    for (Unsigned v = n; v >= 10; v /= 10) ++digits;
+    char* const end = out + digits;
+    char* p = end;
+    while (n >= 100) {
+        const std::size_t pair = static_cast<std::size_t>(n % 100) * 2;
+        n /= 100;
+        p -= 2;
+        p[0] = digitPairs[pair];
+        p[1] = digitPairs[pair + 1];
+    }
+    if (n >= 10) {
+        p[-2] = digitPairs[n * 2];
+        p[-1] = digitPairs[n * 2 + 1];
+    } else {
+        p[-1] = static_cast<char>('0' + n);
+    }
+    return end;
+}
+
+char* appendInt(char* out, std::int32_t value) {
+    std::uint32_t n = static_cast<std::uint32_t>(value);
+    if (value < 0) {
+        *out++ = '-';
+        n = 0u - n;
+    }
+    return appendUnsigned(out, n);
+}
+
+// Whether n slots differ: eight bytes at a time, without a branch per slot or a call to the library's memcmp (the
+// runs are short, and most frames change none).
+bool differ(const std::int32_t* a, const std::int32_t* b, std::size_t n) noexcept {
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        any |= x ^ y;
+    }
+    if (i < n) any |= static_cast<std::uint32_t>(a[i] ^ b[i]);
+    return any != 0;
+}
+
+}  // namespace
+
+void TraceWriter::Rendered::set(const std::int32_t* from, std::size_t count) {
+    values.assign(from, from + count);
+    text.clear();
+    char number[16];
+    for (std::size_t i = 0; i < count; ++i) {
+        number[0] = ',';
+        text.append(number, appendInt(number + 1, from[i]));
+    }
+}
+
+namespace {
+
+}  // namespace
+
+// x * 1000 rounded to the nearest integer r, when that is unambiguous, is the number fmt writes: "{:.3f}" rounds the
+// exact binary value to three decimals. The product p = x * 1000 is off the exact product by at most half an ulp
+// (below 2^-14 for |p| < 2^39); when p is within 0.49 of r, the exact product is within 0.5 of r, so it rounds to r
+// whatever the tie rule. Anything closer to a tie, and anything not finite or too large, goes through fmt.
+char* appendFixed3(char* out, double value) {
+    const double magnitude = std::fabs(value);
+    if (magnitude < 1e9) {
+        const double p = magnitude * 1000.0;
+        const double r = std::floor(p + 0.5);
+        if (std::fabs(p - r) < 0.49) {
+            if (std::signbit(value)) *out++ = '-';
+            const auto n = static_cast<std::uint64_t>(r);
+            out = appendUnsigned(out, n / 1000);
+            const auto frac = static_cast<unsigned>(n % 1000);
+            out[0] = '.';
+            out[1] = static_cast<char>('0' + frac / 100);
+            out[2] = static_cast<char>('0' + frac / 10 % 10);
+            out[3] = static_cast<char>('0' + frac % 10);
+            return out + 4;
+        }
+    }
+    return fmt::format_to(out, "{:.3f}", value);
+}
+
+TraceWriter::TraceWriter(OutputFile& out, const Profile* profile, bool changesOnly)
+    : out_(out), profile_(profile), changesOnly_(changesOnly), buffer_(new char[2 * blockSize]),
+      capacity_(2 * blockSize) {}
 
 void TraceWriter::header(const PluginSession& first) {
-    for (std::size_t s = 0; s < slotCount; ++s) {
-        if (first.panel()[s] != untouchedSlot) panelSlots_.push_back(static_cast<std::uint16_t>(s));
-        if (first.sound()[s] != untouchedSlot) soundSlots_.push_back(static_cast<std::uint16_t>(s));
+    std::string text = "time_ms,location_m,speed_kmh,driver_brake,driver_power,driver_reverser,brake,power,reverser,"
+                       "constant_speed";
+    const auto runsOf = [&](const std::int32_t* slots, std::vector<Run>& runs, auto column) {
+        for (std::size_t s = 0; s < slotCount; ++s) {
+            if (slots[s] == untouchedSlot) continue;
+            if (!runs.empty() && runs.back().first + runs.back().count == s) {
+                runs.back().count += 1;
+            } else {
+                runs.push_back({static_cast<std::uint16_t>(s), 1});
+            }
+            text += ',';
+            text += column(profile_, static_cast<std::int32_t>(s));
+            columns_ += 1;
+        }
+    };
+    runsOf(first.panel(), panelRuns_, panelColumn);
+    runsOf(first.sound(), soundRuns_, soundColumn);
+    text += ",events\n";
+    if (text.size() > capacity_) {
+        buffer_.reset(new char[text.size() + blockSize]);
+        capacity_ = text.size() + blockSize;
     }
-    auto it = std::back_inserter(buffer_);
-    fmt::format_to(it, "time_ms,location_m,speed_kmh,driver_brake,driver_power,driver_reverser,"
-                       "brake,power,reverser,constant_speed");
-    for (auto s : panelSlots_) fmt::format_to(it, ",panel{}", s);
-    for (auto s : soundSlots_) fmt::format_to(it, ",sound{}", s);
-    fmt::format_to(it, ",events\n");
+    std::memcpy(buffer_.get(), text.data(), text.size());
+    used_ = text.size();
+    rendered_.resize(1 + panelRuns_.size() + soundRuns_.size());
+    rendered_[0].values.assign(7, 0);
+    for (std::size_t i = 0; i < panelRuns_.size(); ++i) rendered_[1 + i].values.assign(panelRuns_[i].count, 0);
+    for (std::size_t i = 0; i < soundRuns_.size(); ++i) {
+        rendered_[1 + panelRuns_.size() + i].values.assign(soundRuns_[i].count, 0);
+    }
+    previousPanel_.assign(slotCount, 0);
+    previousSound_.assign(slotCount, 0);
     started_ = true;
 }
 
-void TraceWriter::frame(const PluginSession& session) {
-    if (!started_) header(session);
-    const ATS_VEHICLESTATE& state = session.state();
-    const DriverHandles& driver = session.driver();
-    const ATS_HANDLES& handles = session.handles();
-    auto it = std::back_inserter(buffer_);
-    fmt::format_to(it, "{},{:.3f},{:.3f},{},{},{},{},{},{},{}", state.time, state.location, state.speed, driver.brake,
-                   driver.power, driver.reverser, handles.brake, handles.power, handles.reverser,
-                   handles.constantSpeed);
-    for (auto s : panelSlots_) fmt::format_to(it, ",{}", session.panel()[s]);
-    for (auto s : soundSlots_) fmt::format_to(it, ",{}", session.sound()[s]);
-    buffer_.push_back(',');
-    const std::string_view calls = session.frameCalls();
-    buffer_.append(calls.data(), calls.data() + calls.size());
-    buffer_.push_back('\n');
-    if (buffer_.size() >= 1 << 16) {
-        out_.write(std::string_view(buffer_.data(), buffer_.size()));
-        buffer_.clear();
+bool TraceWriter::changed(const PluginSession& session, std::string_view marks) const noexcept {
+    if (!marks.empty() || !session.frameCalls().empty()) return true;
+    const DriverHandles& d = session.driver();
+    const ATS_HANDLES& h = session.handles();
+    const std::int32_t now[7] = {d.brake, d.power, d.reverser, h.brake, h.power, h.reverser, h.constantSpeed};
+    if (differ(now, previousHandles_, 7)) return true;
+    for (const Run& r : panelRuns_) {
+        if (differ(session.panel() + r.first, previousPanel_.data() + r.first, r.count)) return true;
+    }
+    for (const Run& r : soundRuns_) {
+        if (differ(session.sound() + r.first, previousSound_.data() + r.first, r.count)) return true;
+    }
+    return false;
+}
+
+void TraceWriter::remember(const PluginSession& session) noexcept {
+    const DriverHandles& d = session.driver();
+    const ATS_HANDLES& h = session.handles();
+    const std::int32_t now[7] = {d.brake, d.power, d.reverser, h.brake, h.power, h.reverser, h.constantSpeed};
+    std::memcpy(previousHandles_, now, sizeof now);
+    for (const Run& r : panelRuns_) {
+        std::memcpy(previousPanel_.data() + r.first, session.panel() + r.first, r.count * sizeof(std::int32_t));
+    }
+    for (const Run& r : soundRuns_) {
+        std::memcpy(previousSound_.data() + r.first, session.sound() + r.first, r.count * sizeof(std::int32_t));
     }
 }
 
+void TraceWriter::frame(const PluginSession& session, std::string_view marks) {
+    const bool first = !started_;
+    if (first) header(session);
+    last_ = &session;
+    if (changesOnly_) {
+        if (!first && !changed(session, marks)) {
+            lastWritten_ = false;
+            return;
+        }
+        remember(session);
+    }
+    row(session, marks);
+    lastWritten_ = true;
+}
+
+void TraceWriter::row(const PluginSession& session, std::string_view marks) {
+    const std::string_view calls = session.frameCalls();
+    const std::size_t bound = 16 * (10 + columns_) + 2 * maxNumber + calls.size() + marks.size() + 4;
+    if (used_ + bound > capacity_) {
+        flush();
+        if (bound > capacity_) {
+            buffer_.reset(new char[bound + blockSize]);
+            capacity_ = bound + blockSize;
+        }
+    }
+    const ATS_VEHICLESTATE& state = session.state();
+    const DriverHandles& driver = session.driver();
+    const ATS_HANDLES& handles = session.handles();
+    char* p = buffer_.get() + used_;
+    p = appendInt(p, state.time);
+    *p++ = ',';
+    p = appendFixed3(p, state.location);
+    *p++ = ',';
+    p = appendFixed3(p, static_cast<double>(state.speed));
+    // Most columns keep their value from row to row: each run of columns keeps its text, and an unchanged run is
+    // one copy.
+    Rendered* rendered = rendered_.data();
+    const auto put = [&](const std::int32_t* values, std::size_t count) {
+        Rendered& r = *rendered++;
+        if (std::memcmp(values, r.values.data(), count * sizeof(std::int32_t)) != 0 || r.text.empty()) r.set(values, count);
+        std::memcpy(p, r.text.data(), r.text.size());
+        p += r.text.size();
+    };
+    const std::int32_t handleValues[7] = {driver.brake,   driver.power,     driver.reverser,      handles.brake,
+                                          handles.power,  handles.reverser, handles.constantSpeed};
+    put(handleValues, 7);
+    for (const Run& r : panelRuns_) put(session.panel() + r.first, r.count);
+    for (const Run& r : soundRuns_) put(session.sound() + r.first, r.count);
+    *p++ = ',';
+    if (!calls.empty()) {
+        std::memcpy(p, calls.data(), calls.size());
+        p += calls.size();
+    }
+    if (!marks.empty()) {
+        if (!calls.empty()) {
+            *p++ = ';';
+            *p++ = ' ';
+        }
+        std::memcpy(p, marks.data(), marks.size());
+        p += marks.size();
+    }
+    *p++ = '\n';
+    used_ = static_cast<std::size_t>(p - buffer_.get());
+    rows_ += 1;
+    if (used_ >= blockSize) flush();
+}
+
+void TraceWriter::flush() {
+    out_.write(std::string_view(buffer_.get(), used_));
+    used_ = 0;
+}
+
 void TraceWriter::finish() {
-    out_.write(std::string_view(buffer_.data(), buffer_.size()));
-    buffer_.clear();
+    // The last frame is always in the trace; its record is still the session's.
+    if (!lastWritten_ && last_ != nullptr) row(*last_, {});
+    lastWritten_ = true;
+    flush();
 }
 
 }  // namespace atshost

@@ -1,16 +1,22 @@
-// The trace: a CSV file with one row per frame, streamed through a fixed buffer into an output file of the run.
-// The panel and sound columns are the slots that the plug-in wrote in the first frame (every plug-in writes a
-// fixed set in every frame). The text is the same on every platform: integers, floats in fixed notation with fmt,
-// LF line ends, no paths or timings.
+// The trace: a CSV file with one row per frame, streamed through a fixed buffer into an output file of the run. The
+// panel and sound columns are the slots that the plug-in wrote in the first frame (every plug-in writes a fixed set
+// in every frame), named by the plug-in's profile. The text is the same on every platform: integers, floats in
+// fixed notation with three decimals, LF line ends, no paths or timings.
+//
+// Rows are formatted straight into a large buffer (integers through fmt's format_int, the two fixed-point numbers
+// through an exact shortcut, below) and written in blocks of a megabyte: the trace of a long drive is written at
+// the speed of the disk rather than of a formatting library. With `changesOnly` only the rows that carry a change
+// are written (see changed()), and unchanged rows cost a comparison, not a formatting.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "host/output_file.hpp"
+#include "host/profile.hpp"
 
 namespace atshost {
 
@@ -18,22 +24,60 @@ class PluginSession;
 
 class TraceWriter {
 public:
-    explicit TraceWriter(OutputFile& out) : out_(out) {}
+    // `profile` names the columns (null: plain slot numbers).
+    TraceWriter(OutputFile& out, const Profile* profile, bool changesOnly = false);
 
     // The row of the frame the session has just run: its vehicle state, the driver's handles, what the plug-in
-    // answered and the calls made before the frame.
-    void frame(const PluginSession& session);
-    // Writes what is buffered (the run commits the file with its other outputs).
+    // answered, the calls made before the frame and `marks`, what the host notes about the frame ("[trip]").
+    void frame(const PluginSession& session, std::string_view marks = {});
+    // Writes the last frame if it was left out, and what is buffered (the run commits the file with its other
+    // outputs).
     void finish();
 
+    std::size_t rowsWritten() const noexcept { return rows_; }
+
 private:
+    // A run of consecutive slots that are columns.
+    struct Run {
+        std::uint16_t first;
+        std::uint16_t count;
+    };
+    // The text of a run of integer columns, ",v,v,v", kept from row to row with the values it shows.
+    struct Rendered {
+        std::vector<std::int32_t> values;
+        std::string text;
+        void set(const std::int32_t* from, std::size_t count);
+    };
     void header(const PluginSession& first);
+    // A frame's row differs from the previous frame's in a handle (the driver's or a returned one), a slot column
+    // or by having events; the clock, the location and the speed do not count.
+    bool changed(const PluginSession& session, std::string_view marks) const noexcept;
+    void remember(const PluginSession& session) noexcept;
+    void row(const PluginSession& session, std::string_view marks);
+    void flush();
 
     OutputFile& out_;
-    fmt::memory_buffer buffer_;
-    std::vector<std::uint16_t> panelSlots_;
-    std::vector<std::uint16_t> soundSlots_;
+    const Profile* profile_;
+    bool changesOnly_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
+    std::size_t used_ = 0;
+    std::vector<Run> panelRuns_;
+    std::vector<Run> soundRuns_;
+    std::size_t columns_ = 0;
+    std::vector<Rendered> rendered_;  // the handle columns, then the runs of panel and sound columns
     bool started_ = false;
+    // The previous frame, for changesOnly.
+    std::int32_t previousHandles_[7] = {};
+    std::vector<std::int32_t> previousPanel_;
+    std::vector<std::int32_t> previousSound_;
+    const PluginSession* last_ = nullptr;  // the session of the latest frame, whose record holds that frame
+    bool lastWritten_ = true;
+    std::size_t rows_ = 0;
 };
+
+// The number with three decimals, as fmt's "{:.3f}" writes it; returns the end. At most 32 characters for a finite
+// number below 1e9 in magnitude (the shortcut's range), otherwise fmt's own text.
+char* appendFixed3(char* out, double value);
 
 }  // namespace atshost

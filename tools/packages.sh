@@ -8,10 +8,10 @@
 set -euo pipefail
 
 declare -A group=(
-    [build]="cmake ninja-build g++ make libfmt-dev libcli11-dev"
+    [build]="cmake ninja-build g++ make libfmt-dev libcli11-dev libtomlplusplus-dev nodejs npm"
     [cross]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64"
     [wine]="wine wine64 wine32:i386"
-    [test]="libgtest-dev libgmock-dev clang libclang-rt-14-dev"
+    [test]="libgtest-dev libgmock-dev clang libclang-rt-14-dev librsvg2-bin chromium"
     [bench]="libbenchmark-dev valgrind"
 )
 
@@ -22,8 +22,13 @@ for name in "$@"; do
     wanted+=("${list[@]}")
 done
 
+# Node and npm (which install the report's charting library and its browser driver from the npm registry) count as
+# there when their commands are, whichever package brought them.
+declare -A command_of=([nodejs]=node [npm]=npm)
+
 missing=()
 for pkg in "${wanted[@]}"; do
+    if [[ -n "${command_of[$pkg]+x}" ]] && command -v "${command_of[$pkg]}" >/dev/null; then continue; fi
     status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2>/dev/null || true)
     [[ "$status" == ii* ]] || missing+=("$pkg")
 done

@@ -6,11 +6,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/commands.hpp"
 #include "host/drive.hpp"
 #include "host/output_file.hpp"
+#include "host/drive_record.hpp"
 #include "host/plot_writer.hpp"
+#include "host/plugin_session.hpp"
+#include "host/profile.hpp"
 
 namespace {
 
@@ -52,8 +56,8 @@ TEST_F(AtshostOutput, TraceOfAScriptIsExactlyThis) {
     std::fclose(out);
     EXPECT_EQ(read(dir_ / "trip.csv"),
               "time_ms,location_m,speed_kmh,driver_brake,driver_power,driver_reverser,brake,power,reverser,"
-              "constant_speed,panel0,panel1,panel2,panel3,panel4,panel5,panel6,panel7,panel8,panel9,sound0,sound1,"
-              "events\n"
+              "constant_speed,panel0_ats_on,panel1,panel2_tripped,panel3,panel4_grip,panel5_deadman_alarm,panel6_moving,"
+              "panel7_cab_switch,panel8_ats_off,panel9,sound0_ats_bell,sound1,events\n"
               "1000,500.250,70.000,0,0,0,4,0,0,0,1,0,0,1,0,0,0,0,0,0,0,0,"
               "SetVehicleSpec brakeNotches=8 cars=10; Initialize 0\n"
               "1017,500.500,69.500,9,0,0,9,0,0,0,1,0,0,1,0,0,0,0,0,0,0,0,"
@@ -83,21 +87,89 @@ TEST_F(AtshostOutput, OutputsAppearOnlyOnCommitAndTogether) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2);
 }
 
-TEST(PlotRecorder, StaysBoundedOnAVeryLongDrive) {
+TEST(DriveRecorder, StaysBoundedOnAVeryLongDrive) {
     atshost::Drive drive;
     drive.length = 1e6;
     drive.targets.push_back({.at = 0.0, .speed = 80.0});
-    atshost::PlotRecorder plot(drive, "long");
-    std::int32_t panel[256] = {};
-    // Ten million frames with the brake changing every 100000: far more than the plot keeps.
+    atshost::PluginSession plugin(PLUGIN_orsadastd);
+    plugin.call(atshost::Entry::Initialize, 0);
+    atshost::DriveRecorder record(drive, atshost::bundledProfile("orsadastd"), {});
+    // Ten million frames with the driver's brake changing every 100000 and a key every 250: far more points
+    // than the record keeps, and more events than it keeps.
     for (int i = 0; i < 10'000'000; ++i) {
-        const ATS_HANDLES handles{(i / 100000) % 2 == 0 ? 0 : 4, 3, 1, 0};
-        plot.frame(i * 0.1, 50.0 + (i % 1000) * 0.01, handles, false, panel);
-        ASSERT_LE(plot.pointCount(), atshost::PlotRecorder::capacity);
+        if (i % 100000 == 0) plugin.call(atshost::Entry::SetBrake, (i / 100000) % 2 == 0 ? 0 : 4);
+        if (i % 250 == 0) plugin.call(atshost::Entry::KeyDown, 3);
+        ATS_VEHICLESTATE state{};
+        state.location = i * 0.1;
+        state.speed = static_cast<float>(50.0 + (i % 1000) * 0.01);
+        state.time = i;
+        plugin.elapse(state);
+        record.frame(plugin, i * 0.001, state.location, state.speed, false, false, {});
+        ASSERT_LE(record.points().size(), record.capacity());
     }
-    const std::string svg = plot.svg(atshost::DriveSummary{});
+    record.finish();
+    EXPECT_LE(record.events().size(), atshost::DriveRecorder::maxEvents);
+    EXPECT_GT(record.droppedEvents(), 0u);
+    atshost::DriveSummary summary;
+    summary.time = 10000.0;
+    const std::string svg = atshost::plotSvg(record, summary, "long");
     EXPECT_EQ(svg.rfind("<svg", 0), 0u);
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    EXPECT_LT(svg.size(), 8u << 20);
 }
+
+// The plot of each demo drive labels its trips with their causes and draws the profile's rows; a window of the
+// drive shows only what happened in it.
+struct PlotCase {
+    const char* name;
+    const char* plugin;
+    const char* drive;
+    std::vector<std::string> args;
+    std::vector<std::string> shown;
+    std::vector<std::string> notShown;
+};
+
+void PrintTo(const PlotCase& c, std::ostream* os) { *os << c.name; }
+
+class DrivePlot : public AtshostOutput, public testing::WithParamInterface<PlotCase> {};
+
+TEST_P(DrivePlot, ShowsWhatHappenedAndWhy) {
+    const PlotCase& c = GetParam();
+    atshost::DriveOptions options;
+    options.plugin = c.plugin;
+    options.drive = std::string(SOURCE_DIR) + "/examples/" + c.drive;
+    options.plot = (dir_ / "plot.svg").string();
+    for (std::size_t i = 0; i + 1 < c.args.size(); i += 2) {
+        if (c.args[i] == "--axis") options.axis = c.args[i + 1];
+        if (c.args[i] == "--from") options.from = std::stod(c.args[i + 1]);
+        if (c.args[i] == "--to") options.to = std::stod(c.args[i + 1]);
+    }
+    std::FILE* out = std::tmpfile();
+    ASSERT_EQ(atshost::driveCommand(options, out, stderr), 0);
+    std::fclose(out);
+    const std::string svg = read(dir_ / "plot.svg");
+    for (const std::string& text : c.shown) EXPECT_NE(svg.find(text), std::string::npos) << "missing: " << text;
+    for (const std::string& text : c.notShown) EXPECT_EQ(svg.find(text), std::string::npos) << "shown: " << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Demo, DrivePlot,
+    testing::Values(
+        PlotCase{"BeaconTrip", PLUGIN_orsadastd, "orsadastd-beacon-trip.drive", {},
+                 {"trip: speed check 65 km/h", "time (s)", ">Orsada-Central<", ">reset pressed<", ">panel2_tripped<",
+                  ">sound0_ats_bell<", "driver's brake handle"},
+                 {"supervised limit", "driver's target speed", "SetVehicleSpec"}},
+        PlotCase{"BeaconTripAlongTheLine", PLUGIN_orsadastd, "orsadastd-beacon-trip.drive", {"--axis", "location"},
+                 {"trip: speed check 65 km/h", "location (m)", "driver's target speed"}, {"time (s)"}},
+        PlotCase{"AWindowOfTheDrive", PLUGIN_orsadastd, "orsadastd-beacon-trip.drive", {"--from", "90", "--to", "130"},
+                 {"trip: speed check 65 km/h", ">reset pressed<"}, {">Orsada-Central<", "signal check"}},
+        PlotCase{"SpeedCodes", PLUGIN_Ats, "ats-speed-codes.drive", {},
+                 {"trip: speed code 46 km/h", "trip: timed check", "supervised limit", ">panel13_pattern_exceeded<"},
+                 {">panel0_code_0<"}},
+        PlotCase{"Deadman", PLUGIN_orsadafirst, "orsadafirst-deadman-cycle.drive", {},
+                 {"trip: deadman's grip released", ">sound9_power_handle<"}, {}},
+        PlotCase{"Overspeed", PLUGIN_orsadagov, "orsadagov-overspeed-cutoff.drive", {},
+                 {"trip: overspeed brake applied", ">cab switch on pressed<"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

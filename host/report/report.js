@@ -1,0 +1,453 @@
+// The report page of one drive: reads the drive's record from the page (#drive-data) and draws it with uPlot,
+// which atshost inlines before this script. Nothing is fetched: the page works from disk.
+(() => {
+  'use strict';
+  const data = JSON.parse(document.getElementById('drive-data').textContent);
+  const P = data.points;
+  const n = P.t.length;
+  const soundNames = { '-10000': 'SoundStop', 0: 'SoundLoop', 1: 'SoundOnce', 2: 'SoundContinue' };
+  const colours = {
+    speed: '#1565c0', limit: '#6a1b9a', brake: '#c62828', driverBrake: '#ff8f00', power: '#2e7d32',
+    trip: '#e53935', beacon: '#00838f', station: '#5d4037', key: '#37474f', door: '#8d6e63', reset: '#d81b60',
+    lamp: '#ef6c00', sound: '#3949ab',
+  };
+
+  // Every column's value at every point: the last change at or before the point's time (every change of a slot
+  // is a point of its own, so these are the frames' values as the trace has them).
+  for (const c of data.columns) {
+    const at = new Array(n);
+    let j = 0;
+    for (let i = 0; i < n; i++) {
+      while (j + 1 < c.t.length && c.t[j + 1] <= P.t[i]) j++;
+      at[i] = c.v[j];
+    }
+    c.atPoint = at;
+  }
+  // The events of each point's frame.
+  const eventsAt = new Map();
+  for (const e of data.events) {
+    if (!eventsAt.has(e.t)) eventsAt.set(e.t, []);
+    eventsAt.get(e.t).push(e);
+  }
+  const speed = P.v.map((v) => Math.abs(v));
+  const rows = data.columns.filter((c) => c.row || c.kind === 'lamp' || c.kind === 'sound');
+
+  let axis = data.byTime ? 'time' : 'location';
+  const xsOf = (a) => (a === 'time' ? P.t : P.x);
+  const eventAxis = (e) => (axis === 'time' ? e.t : e.x);
+  const changeAxis = (c, i) => (axis === 'time' ? c.t[i] : c.x[i]);
+  const unit = () => (axis === 'time' ? 's' : 'm');
+
+  const el = (tag, attrs = {}, text) => {
+    const e = document.createElement(tag);
+    for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
+    if (text !== undefined) e.textContent = text;
+    return e;
+  };
+
+  // --- The page ----------------------------------------------------------------------------------------------------
+  const s = data.summary;
+  const header = el('header');
+  header.append(el('h1', {}, data.title));
+  header.append(el('p', { id: 'summary' },
+    `${s.distance.toFixed(0)} m in ${s.time.toFixed(1)} s, top speed ${s.topSpeed.toFixed(1)} km/h · ` +
+    `${s.trips} trip${s.trips === 1 ? '' : 's'} · ${s.atsBrakeTime.toFixed(1)} s under ATS brake · ` +
+    `${s.stations} station stop${s.stations === 1 ? '' : 's'}, ${s.missed} missed · ` +
+    `${s.resets} reset${s.resets === 1 ? '' : 's'} · ended: ${s.end}`));
+  const controls = el('div', { id: 'controls' });
+  const timeButton = el('button', { id: 'axis-time', type: 'button' }, 'time axis');
+  const locationButton = el('button', { id: 'axis-location', type: 'button' }, 'location axis');
+  const wholeButton = el('button', { id: 'zoom-reset', type: 'button' }, 'whole drive');
+  const leftButton = el('button', { id: 'pan-left', type: 'button', title: 'pan left' }, '◀');
+  const rightButton = el('button', { id: 'pan-right', type: 'button', title: 'pan right' }, '▶');
+  controls.append(timeButton, locationButton, leftButton, rightButton, wholeButton,
+    el('span', { class: 'hint' }, 'drag to zoom · wheel to zoom · shift+wheel or ◀ ▶ to pan · click a trip, reset or station to go there'));
+  header.append(controls);
+  if (data.dropped.events || data.dropped.changes) {
+    header.append(el('p', { class: 'warning' },
+      `${data.dropped.changes} slot changes and ${data.dropped.events} events after the first ones are not shown`));
+  }
+  document.body.append(header);
+  const main = el('main');
+  const charts = el('section', { id: 'charts' });
+  const side = el('aside');
+  main.append(charts, side);
+  document.body.append(main);
+
+  // --- Charts ------------------------------------------------------------------------------------------------------
+  const width = () => Math.max(500, Math.min(1300, window.innerWidth - 440));
+  const stepped = uPlot.paths.stepped({ align: 1 });
+  const plots = [];
+  let syncing = false;
+  const extent = () => {
+    const xs = xsOf(axis);
+    let lo = Infinity;
+    let hi = -Infinity;
+    for (const v of xs) {
+      if (v < lo) lo = v;
+      if (v > hi) hi = v;
+    }
+    return hi > lo ? [lo, hi] : [lo, lo + 1];
+  };
+
+  const common = (height, extra) => ({
+    width: width(),
+    height,
+    scales: { x: { time: false } },
+    legend: { show: true, live: false },
+    cursor: { sync: { key: 'drive', setSeries: false }, drag: { x: true, y: false, setScale: true }, points: { show: false } },
+    hooks: {
+      setScale: [(u, key) => {
+        if (key !== 'x' || syncing) return;
+        syncing = true;
+        for (const other of plots) {
+          if (other !== u) other.setScale('x', { min: u.scales.x.min, max: u.scales.x.max });
+        }
+        syncing = false;
+      }],
+      ...extra,
+    },
+  });
+
+  const xAxis = (label) => ({ label, labelSize: 18, size: 36 });
+  // The same width of y axis on every chart, so that their x axes line up (the rows chart names its rows there).
+  const yAxisSize = 170;
+
+  // Speed, the supervised limit, beacons with their limits, stations and trips.
+  let tripMarkers = 0;
+  const drawMarkers = (u) => {
+    const ctx = u.ctx;
+    const px = (v) => u.valToPos(v, 'x', true);
+    const top = u.bbox.top;
+    const bottom = u.bbox.top + u.bbox.height;
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(u.bbox.left, top, u.bbox.width, u.bbox.height);
+    ctx.clip();
+    const ratio = devicePixelRatio;
+    ctx.font = `${11 * ratio}px sans-serif`;
+    // Stretches under ATS brake.
+    ctx.fillStyle = 'rgba(229, 57, 53, 0.13)';
+    const xs = xsOf(axis);
+    for (let i = 0; i < n; i++) {
+      if (!P.ats[i]) continue;
+      let j = i;
+      while (j + 1 < n && P.ats[j + 1]) j++;
+      const end = j + 1 < n ? xs[j + 1] : xs[j];
+      const a = px(Math.min(xs[i], end));
+      const z = px(Math.max(xs[i], end));
+      ctx.fillRect(a, top, Math.max(1, z - a), bottom - top);
+      i = j;
+    }
+    let lastLabel = -Infinity;
+    tripMarkers = 0;
+    for (const e of data.events) {
+      const x = px(eventAxis(e));
+      if (e.kind === 'beacon' || e.kind === 'station' || e.kind === 'missed') {
+        ctx.strokeStyle = e.kind === 'beacon' ? colours.beacon : colours.station;
+        ctx.globalAlpha = e.kind === 'beacon' ? 0.5 : 0.9;
+        ctx.lineWidth = (e.kind === 'beacon' ? 1 : 2) * ratio;
+        ctx.setLineDash(e.kind === 'beacon' ? [3 * ratio, 3 * ratio] : []);
+        ctx.beginPath();
+        ctx.moveTo(x, top);
+        ctx.lineTo(x, bottom);
+        ctx.stroke();
+        ctx.setLineDash([]);
+        ctx.globalAlpha = 1;
+        if (e.kind === 'beacon' && e.limit !== undefined) {
+          const y = u.valToPos(e.limit, 'y', true);
+          ctx.fillStyle = colours.beacon;
+          ctx.fillRect(x - 7 * ratio, y - 1.5 * ratio, 14 * ratio, 3 * ratio);
+        }
+        if (e.kind !== 'beacon' && x - lastLabel > 90 * ratio) {
+          ctx.fillStyle = colours.station;
+          ctx.fillText(e.text, x + 3 * ratio, top + 12 * ratio);
+          lastLabel = x;
+        }
+      }
+    }
+    for (const e of data.events) {
+      if (e.kind !== 'trip') continue;
+      const x = px(eventAxis(e));
+      const y = u.valToPos(e.v, 'y', true);
+      ctx.fillStyle = colours.trip;
+      ctx.strokeStyle = '#b71c1c';
+      ctx.beginPath();
+      ctx.moveTo(x, y - 3 * ratio);
+      ctx.lineTo(x - 6 * ratio, y - 14 * ratio);
+      ctx.lineTo(x + 6 * ratio, y - 14 * ratio);
+      ctx.closePath();
+      ctx.fill();
+      ctx.stroke();
+      tripMarkers += 1;
+    }
+    ctx.restore();
+  };
+
+  const speedSeries = [
+    {},
+    { label: 'speed km/h', stroke: colours.speed, width: 2 },
+  ];
+  const speedData = () => {
+    const d = [xsOf(axis), speed];
+    if (data.hasLimit) d.push(P.limit);
+    return d;
+  };
+  if (data.hasLimit) speedSeries.push({ label: 'supervised limit', stroke: colours.limit, width: 1.5, paths: stepped });
+  const speedPlot = new uPlot({
+    ...common(300, { draw: [drawMarkers] }),
+    series: speedSeries,
+    axes: [xAxis('time (s)'), { label: 'speed (km/h)', labelSize: 18, size: yAxisSize }],
+  }, speedData(), charts);
+  plots.push(speedPlot);
+
+  // The notches: returned brake, the driver's brake handle, returned power.
+  const notchData = () => [xsOf(axis), P.brake, P.driverBrake, P.power];
+  const notchPlot = new uPlot({
+    ...common(170),
+    series: [
+      {},
+      { label: 'brake returned', stroke: colours.brake, width: 1.5, paths: stepped },
+      { label: "driver's brake handle", stroke: colours.driverBrake, width: 1.5, dash: [5, 3], paths: stepped },
+      { label: 'power returned', stroke: colours.power, width: 1.5, paths: stepped },
+    ],
+    scales: { x: { time: false }, y: { range: [0, Math.max(data.brakeNotches + 1, data.powerNotches) + 0.5] } },
+    axes: [xAxis('time (s)'), { label: 'notch', labelSize: 18, size: yAxisSize }],
+  }, notchData(), charts);
+  plots.push(notchPlot);
+
+  // The rows of lamps and sounds, and the keys, doors and resets above them.
+  const drawRows = (u) => {
+    const ctx = u.ctx;
+    const ratio = devicePixelRatio;
+    const px = (v) => u.valToPos(v, 'x', true);
+    const end = extent()[1];
+    ctx.save();
+    ctx.font = `${10 * ratio}px sans-serif`;
+    ctx.textAlign = 'right';
+    const rowY = (k) => u.valToPos(rows.length - k - 0.5, 'y', true);
+    rows.forEach((c, k) => {
+      const y = rowY(k);
+      ctx.fillStyle = '#f0f0f0';
+      ctx.fillRect(u.bbox.left, y - 5 * ratio, u.bbox.width, 10 * ratio);
+      ctx.fillStyle = c.kind === 'sound' ? colours.sound : colours.lamp;
+      ctx.fillText(c.name, u.bbox.left - 6 * ratio, y + 3 * ratio);
+    });
+    ctx.beginPath();
+    ctx.rect(u.bbox.left, u.bbox.top, u.bbox.width, u.bbox.height);
+    ctx.clip();
+    rows.forEach((c, k) => {
+      const y = rowY(k);
+      const sound = c.kind === 'sound';
+      ctx.fillStyle = sound ? colours.sound : colours.lamp;
+      for (let i = 0; i < c.t.length; i++) {
+        const a = px(changeAxis(c, i));
+        const z = px(i + 1 < c.t.length ? changeAxis(c, i + 1) : end);
+        const v = c.v[i];
+        if (sound) {
+          if (v === -10000) continue;
+          if (v === 1) {
+            ctx.beginPath();
+            ctx.arc(a, y, 3.5 * ratio, 0, 2 * Math.PI);
+            ctx.fill();
+            continue;
+          }
+          const h = v === 0 ? 10 : 4;
+          ctx.globalAlpha = v === 0 ? 1 : 0.5;
+          ctx.fillRect(a, y - (h / 2) * ratio, Math.max(ratio, z - a), h * ratio);
+          ctx.globalAlpha = 1;
+        } else if (v !== 0) {
+          ctx.fillRect(a, y - 5 * ratio, Math.max(ratio, z - a), 10 * ratio);
+        }
+      }
+    });
+    // Keys, doors, resets as ticks along the top.
+    for (const e of data.events) {
+      if (e.kind !== 'key' && e.kind !== 'door' && e.kind !== 'reset') continue;
+      const x = px(eventAxis(e));
+      ctx.strokeStyle = colours[e.kind];
+      ctx.lineWidth = 1.5 * ratio;
+      ctx.beginPath();
+      ctx.moveTo(x, u.bbox.top);
+      ctx.lineTo(x, u.bbox.top + 8 * ratio);
+      ctx.stroke();
+    }
+    ctx.restore();
+  };
+  const rowsData = () => [xsOf(axis), new Array(n).fill(null)];
+  const rowsPlot = new uPlot({
+    ...common(Math.max(60, 18 * rows.length + 50), { draw: [drawRows] }),
+    series: [{}, { label: 'lamps and sounds', show: false }],
+    legend: { show: false },
+    scales: { x: { time: false }, y: { range: [0, Math.max(1, rows.length)] } },
+    axes: [xAxis('time (s)'), { show: true, size: yAxisSize, label: 'lamps and sounds', labelSize: 18, values: () => [], ticks: { show: false }, grid: { show: false } }],
+  }, rowsData(), charts);
+  plots.push(rowsPlot);
+
+  // --- The cursor's frame ------------------------------------------------------------------------------------------
+  const values = el('table', { id: 'values' });
+  side.append(el('h2', {}, 'frame under the cursor'), values);
+  const incidents = el('ol', { id: 'incidents' });
+  side.append(el('h2', {}, 'trips, resets and stations'), incidents);
+
+  const row = (name, label, value, raw) => {
+    const tr = el('tr', { 'data-name': name, 'data-value': String(raw ?? value) });
+    tr.append(el('th', { title: name }, label), el('td', {}, String(value)));
+    return tr;
+  };
+  let shown = -1;
+  const show = (i) => {
+    if (i === null || i === undefined || i < 0 || i >= n || i === shown) return;
+    shown = i;
+    const trs = [
+      row('time_ms', 'time (ms)', P.time[i]),
+      row('location_m', 'location (m)', P.x[i].toFixed(3)),
+      row('speed_kmh', 'speed (km/h)', P.v[i].toFixed(3)),
+      row('driver_brake', "driver's brake", P.driverBrake[i]),
+      row('driver_power', "driver's power", P.driverPower[i]),
+      row('driver_reverser', "driver's reverser", P.driverReverser[i]),
+      row('brake', 'brake returned', P.brake[i]),
+      row('power', 'power returned', P.power[i]),
+      row('reverser', 'reverser returned', P.reverser[i]),
+    ];
+    if (data.hasLimit) trs.push(row('limit', 'supervised limit', P.limit[i] === null ? '—' : P.limit[i]));
+    for (const c of data.columns) {
+      const v = c.atPoint[i];
+      const text = c.sound && soundNames[v] !== undefined ? `${v} (${soundNames[v]})` : v;
+      const tr = row(c.name, c.name, text, v);
+      tr.title = c.label;
+      if ((c.kind === 'lamp' && v !== 0) || (c.sound && v !== -10000)) tr.classList.add('on');
+      trs.push(tr);
+    }
+    const here = (eventsAt.get(P.t[i]) || []).map((e) => e.text).join('; ');
+    trs.push(row('events', 'events', here || '—', here));
+    values.replaceChildren(...trs);
+  };
+  // The cursor moves on every chart together (uPlot's sync); the frame shown is the one under the mouse.
+  for (const u of plots) {
+    u.over.addEventListener('mousemove', () => requestAnimationFrame(() => show(u.cursor.idx)));
+  }
+  show(0);
+
+  // --- Zoom, pan, axis ---------------------------------------------------------------------------------------------
+  const zoom = (min, max) => {
+    const [lo, hi] = extent();
+    const span = Math.min(hi - lo, Math.max(max - min, 1e-3));
+    let a = Math.max(lo, Math.min(min, hi - span));
+    plots[0].setScale('x', { min: a, max: a + span });
+  };
+  const range = () => [plots[0].scales.x.min, plots[0].scales.x.max];
+  wholeButton.onclick = () => zoom(...extent());
+  const pan = (share) => {
+    const [a, z] = range();
+    zoom(a + (z - a) * share, z + (z - a) * share);
+  };
+  leftButton.onclick = () => pan(-0.25);
+  rightButton.onclick = () => pan(0.25);
+  for (const u of plots) {
+    u.over.addEventListener('wheel', (ev) => {
+      ev.preventDefault();
+      const [a, z] = range();
+      if (ev.shiftKey || Math.abs(ev.deltaX) > Math.abs(ev.deltaY)) {
+        pan((ev.shiftKey ? ev.deltaY : ev.deltaX) > 0 ? 0.1 : -0.1);
+        return;
+      }
+      const at = u.posToVal(ev.offsetX, 'x');
+      const f = ev.deltaY > 0 ? 1.25 : 0.8;
+      zoom(at - (at - a) * f, at + (z - at) * f);
+    }, { passive: false });
+  }
+  const setAxis = (a) => {
+    if (a === axis) return;
+    const [lo, hi] = extent();
+    const [min, max] = range();
+    // Keep the frames in view: the new range spans the same points.
+    const xs = xsOf(axis);
+    let first = 0;
+    while (first < n - 1 && xs[first] < min) first++;
+    let last = n - 1;
+    while (last > 0 && xs[last] > max) last--;
+    const whole = min <= lo && max >= hi;
+    axis = a;
+    const label = a === 'time' ? 'time (s)' : 'location (m)';
+    for (const u of plots) u.axes[0].label = label;
+    speedPlot.setData(speedData(), false);
+    notchPlot.setData(notchData(), false);
+    rowsPlot.setData(rowsData(), false);
+    const nx = xsOf(axis);
+    if (whole || last <= first) zoom(...extent());
+    else zoom(Math.min(nx[first], nx[last]), Math.max(nx[first], nx[last]));
+    for (const u of plots) u.redraw(false, true);
+    timeButton.classList.toggle('active', a === 'time');
+    locationButton.classList.toggle('active', a === 'location');
+    renderIncidents();
+  };
+  timeButton.onclick = () => setAxis('time');
+  locationButton.onclick = () => setAxis('location');
+  timeButton.classList.toggle('active', axis === 'time');
+  locationButton.classList.toggle('active', axis === 'location');
+  for (const u of plots) u.axes[0].label = axis === 'time' ? 'time (s)' : 'location (m)';
+
+  // The point of the frame just before an event's frame.
+  const pointBefore = (e) => {
+    let lo = 0;
+    let hi = n - 1;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (P.t[mid] < e.t) lo = mid;
+      else hi = mid - 1;
+    }
+    return lo;
+  };
+  const goTo = (e) => {
+    const before = axis === 'time' ? 20 : 400;
+    const after = axis === 'time' ? 8 : 150;
+    const at = eventAxis(e);
+    zoom(at - before, at + after);
+    const i = pointBefore(e);
+    const left = speedPlot.valToPos(xsOf(axis)[i], 'x');
+    speedPlot.setCursor({ left, top: 20 });
+    shown = -1;
+    show(i);
+  };
+  const renderIncidents = () => {
+    const items = [];
+    data.events.forEach((e) => {
+      if (!['trip', 'reset', 'station', 'missed'].includes(e.kind)) return;
+      const where = axis === 'time' ? `${e.t.toFixed(1)} s` : `${e.x.toFixed(0)} m`;
+      const text = e.kind === 'trip' ? `trip: ${e.text}` : e.kind === 'station' ? `station ${e.text}` : e.text;
+      const li = el('li', { class: `incident ${e.kind}` });
+      const a = el('a', { href: '#' }, `${where} — ${text}`);
+      a.onclick = (ev) => {
+        ev.preventDefault();
+        goTo(e);
+      };
+      li.append(a);
+      items.push(li);
+    });
+    incidents.replaceChildren(...items);
+  };
+  renderIncidents();
+
+  window.addEventListener('resize', () => {
+    for (const u of plots) u.setSize({ width: width(), height: u.height });
+  });
+
+  // For the tests and for whoever scripts the page.
+  window.atsReport = {
+    data,
+    plots,
+    axis: () => axis,
+    range,
+    extent,
+    zoom,
+    setAxis,
+    tripMarkers: () => tripMarkers,
+    // The page coordinates of point i on the speed chart.
+    pixelOf: (i) => {
+      const r = speedPlot.over.getBoundingClientRect();
+      return { x: r.left + speedPlot.valToPos(xsOf(axis)[i], 'x'), y: r.top + r.height / 2 };
+    },
+    shownIndex: () => shown,
+  };
+})();

@@ -1,0 +1,148 @@
+// The report of every demo drive in a real headless Chromium (Debian's, driven by playwright-core; no browser is
+// downloaded): it loads from file:// with no console error and no request but the page itself, shows as many trip
+// markers and trips in its list as the summary counts, shows under the mouse the values the trace has for that
+// frame, zooms with a drag, switches to the location axis, and jumps to a trip from the list. Screenshots of each
+// report land in the output folder, to be looked at.
+//
+// Environment: ATSHOST (the built atshost), PLUGINS (the folder of the built plug-ins), EXAMPLES (examples/),
+// OUT (a folder for the reports, traces and screenshots), CHROMIUM (the browser), PLAYWRIGHT (playwright-core).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const env = (name) => {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set`);
+  return value;
+};
+const out = env('OUT');
+const chromium = env('CHROMIUM');
+const { chromium: browserType } = await import(pathToFileURL(path.join(env('PLAYWRIGHT'), 'index.mjs')).href);
+if (!fs.existsSync(chromium)) throw new Error(`${chromium}: no browser (tools/packages.sh test installs chromium)`);
+fs.mkdirSync(out, { recursive: true });
+
+let browser;
+before(async () => {
+  browser = await browserType.launch({ executablePath: chromium, args: ['--no-sandbox'] });
+});
+after(async () => {
+  await browser?.close();
+});
+
+// Runs the drive into a report and a trace; returns the summary's trip count and the trace by time_ms.
+function drive(name) {
+  const file = path.join(env('EXAMPLES'), `${name}.drive`);
+  const plugin = fs.readFileSync(file, 'utf8').match(/^plugin\s+(\S+)/m)[1];
+  const report = path.join(out, `${name}.html`);
+  const trace = path.join(out, `${name}.csv`);
+  const summary = execFileSync(env('ATSHOST'),
+    ['drive', path.join(env('PLUGINS'), `${plugin}.so`), file, '--report', report, '--trace', trace], { encoding: 'utf8' });
+  const trips = Number(summary.match(/^trips: (\d+)$/m)[1]);
+  const lines = fs.readFileSync(trace, 'utf8').trimEnd().split('\n');
+  const header = lines[0].split(',');
+  const rows = new Map();
+  for (const line of lines.slice(1)) {
+    const cells = line.split(',');
+    const row = {};
+    header.forEach((h, i) => { row[h] = h === 'events' ? cells.slice(i).join(',') : cells[i]; });
+    rows.set(row.time_ms, row);
+  }
+  return { report, trips, header, rows };
+}
+
+async function open(report) {
+  const page = await browser.newPage({ viewport: { width: 1700, height: 1100 } });
+  const problems = [];
+  const url = pathToFileURL(report).href;
+  page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') problems.push(`console ${m.type()}: ${m.text()}`); });
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('request', (r) => { if (r.url() !== url) problems.push(`request: ${r.url()}`); });
+  await page.goto(url);
+  await page.waitForFunction(() => window.atsReport !== undefined);
+  return { page, problems };
+}
+
+// The values the page shows for the frame under the cursor, by trace column name.
+const shownValues = (page) => page.$$eval('#values tr', (trs) =>
+  Object.fromEntries(trs.map((tr) => [tr.dataset.name, tr.dataset.value])));
+
+for (const name of ['orsadastd-beacon-trip', 'orsadagov-overspeed-cutoff', 'orsadafirst-deadman-cycle', 'ats-speed-codes']) {
+  test(name, async () => {
+    const { report, trips, header, rows } = drive(name);
+    const { page, problems } = await open(report);
+    try {
+      // The trips: drawn and listed, as many as the summary counts.
+      assert.equal(await page.evaluate(() => atsReport.tripMarkers()), trips, 'trip markers');
+      assert.equal(await page.locator('#incidents li.trip').count(), trips, 'trips in the list');
+
+      // The cursor over a few frames, among them one under ATS brake (where the returned brake and the driver's
+      // differ): each shows the trace's values of its frame.
+      const n = await page.evaluate(() => atsReport.data.points.t.length);
+      const underBrake = await page.evaluate(() => atsReport.data.points.ats.indexOf(1));
+      const frames = [0.1, 0.37, 0.5, 0.83].map((share) => Math.floor(n * share));
+      if (underBrake >= 0) frames.push(underBrake + 1);
+      for (const i of frames) {
+        // Zoomed in around the frame, so that the mouse lands on it and not on a neighbour a pixel away.
+        await page.evaluate((i) => { const t = atsReport.data.points.t[i]; atsReport.zoom(t - 0.5, t + 0.5); }, i);
+        const at = await page.evaluate((i) => atsReport.pixelOf(i), i);
+        await page.mouse.move(at.x, at.y);
+        await page.waitForFunction((i) => atsReport.shownIndex() === i, i);
+        const shown = await shownValues(page);
+        const row = rows.get(shown.time_ms);
+        assert.ok(row, `the frame at ${shown.time_ms} ms is in the trace`);
+        let compared = 0;
+        for (const column of header) {
+          if (column === 'events' || column === 'constant_speed' || shown[column] === undefined) continue;
+          assert.equal(shown[column], row[column], `${column} at ${shown.time_ms} ms`);
+          compared += 1;
+        }
+        assert.ok(compared >= 10, `compared ${compared} columns`);
+        assert.equal(shown.events !== '', row.events !== '', `events at ${shown.time_ms} ms: "${shown.events}" / "${row.events}"`);
+      }
+      await page.click('#zoom-reset');
+      await page.screenshot({ path: path.join(out, `${name}.png`), fullPage: true });
+
+      // A drag over the speed chart zooms into the part dragged over.
+      const [min0, max0] = await page.evaluate(() => atsReport.range());
+      const box = await page.locator('.uplot .u-over').first().boundingBox();
+      await page.mouse.move(box.x + box.width * 0.3, box.y + box.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(box.x + box.width * 0.5, box.y + box.height / 2, { steps: 5 });
+      await page.mouse.up();
+      const [min1, max1] = await page.evaluate(() => atsReport.range());
+      assert.ok(max1 - min1 < (max0 - min0) * 0.3, `zoomed from ${min0}..${max0} to ${min1}..${max1}`);
+      assert.ok(min1 > min0 && max1 < max0);
+      await page.click('#zoom-reset');
+      assert.deepEqual(await page.evaluate(() => atsReport.range()), [min0, max0]);
+
+      // The axis switch: along the line, over the whole line run.
+      await page.click('#axis-location');
+      assert.equal(await page.evaluate(() => atsReport.axis()), 'location');
+      const [lo, hi] = await page.evaluate(() => atsReport.range());
+      const xs = await page.evaluate(() => [Math.min(...atsReport.data.points.x), Math.max(...atsReport.data.points.x)]);
+      assert.deepEqual([lo, hi], xs);
+      assert.ok(await page.getByText('location (m)').first().isVisible());
+      await page.screenshot({ path: path.join(out, `${name}-location.png`), fullPage: true });
+      await page.click('#axis-time');
+      assert.equal(await page.evaluate(() => atsReport.axis()), 'time');
+
+      // A trip in the list: the view goes to the frames before it, the cursor to the frame before the trip.
+      if (trips > 0) {
+        await page.click('#incidents li.trip a >> nth=0');
+        const trip = await page.evaluate(() => atsReport.data.events.find((e) => e.kind === 'trip'));
+        const [a, z] = await page.evaluate(() => atsReport.range());
+        assert.ok(a < trip.t && trip.t < z, `the trip at ${trip.t} s is in view ${a}..${z}`);
+        const shown = await shownValues(page);
+        assert.ok(Number(shown.time_ms) < trip.t * 1000 + 1e-6 + Number(rows.values().next().value.time_ms),
+          `the frame shown (${shown.time_ms} ms) comes before the trip`);
+        await page.screenshot({ path: path.join(out, `${name}-trip.png`), fullPage: true });
+      }
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+}
