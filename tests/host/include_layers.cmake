@@ -3,19 +3,20 @@
 #
 #   cmake -D HOST=host -P tests/host/include_layers.cmake
 set(layers
-    "entry_points text_input output_file library_file load_error bundled_drives commands"  # data and text
+    "entry_points text_input output_file library_file load_error bundled_drives commands profile bundled_profiles
+     report_assets"                                          # data and text; profiles; the report's page
     "plugin_library stack_check calls"                       # the loader and its checked calls; one call
     "expectation call_plugin"                                # expect lines; plain calls
     "call_script drive_summary script_writer"                # scripts read and written; what a drive came to
     "drive plugin_session"                                   # drives as data; the session and its record
-    "train_model trace_writer plot_writer"                   # what reads a frame from the session
-    "driver script_runner"                                   # who makes the calls
+    "train_model trace_writer drive_record plot_writer"      # what reads a frame from the session
+    "driver script_runner report_writer"                     # who makes the calls; the report
     "drive_sim"                                              # a drive's frame loop
     "command_errors command_line command_run command_drive command_lock command_diff main")  # the commands
 
 set(level 0)
 foreach(layer IN LISTS layers)
-    string(REPLACE " " ";" parts "${layer}")
+    string(REGEX REPLACE "[ \n]+" ";" parts "${layer}")
     foreach(part IN LISTS parts)
         set(layer_of_${part} ${level})
     endforeach()

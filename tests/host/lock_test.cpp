@@ -68,7 +68,15 @@ INSTANTIATE_TEST_SUITE_P(Drives, LockRoundTrip, testing::ValuesIn(bundledDrives(
     return std::regex_replace(info.param.stem().string(), std::regex("[^A-Za-z0-9]"), "_");
 });
 
-// The lock replays with every value held, making the frames of the drive: the same trace, byte for byte.
+// A drive's trace without the marks only a drive can make ([trip], [reset], [station NAME], [missed NAME]): what
+// the calls and answers of the frames give, which a replay of its lock must give byte for byte.
+std::string withoutDriveMarks(const std::string& trace) {
+    static const std::regex mark(R"((; )?\[(trip|reset|station [^\]]*|missed [^\]]*)\])");
+    return std::regex_replace(trace, mark, "");
+}
+
+// The lock replays with every value held, making the frames of the drive: the same trace, byte for byte, but for
+// the drive's own marks.
 TEST_P(LockRoundTrip, ReplaysWithEveryValueHeldAndTheDrivesTrace) {
     const fs::path drive = GetParam();
     const std::string plugin = pluginPath(headerPlugin(drive)).string();
@@ -83,7 +91,8 @@ TEST_P(LockRoundTrip, ReplaysWithEveryValueHeldAndTheDrivesTrace) {
     const auto replayed = atshost({"run", plugin, path("lock.script"), "--trace", path("replay.csv")});
     EXPECT_EQ(replayed.exit, 0) << replayed.err;
     EXPECT_NE(replayed.out.find("frames, every expectation held"), std::string::npos) << replayed.out;
-    EXPECT_TRUE(readFile(path("replay.csv")) == readFile(path("drive.csv"))) << "the replay's trace differs";
+    EXPECT_TRUE(readFile(path("replay.csv")) == withoutDriveMarks(readFile(path("drive.csv"))))
+        << "the replay's trace differs";
 }
 
 // Ten minutes at 60 frames a second, most of it running (every frame its own line), stays a few megabytes.
@@ -116,14 +125,16 @@ INSTANTIATE_TEST_SUITE_P(Pairs, LockAgainstAnother,
                          [](const auto& info) { return std::string(info.param.locked) + "_as_" + info.param.run; });
 
 // The run fails at the Elapse line of the first frame whose answers differ, and counts the frames that differ; both
-// as `atshost diff` finds them in the traces of the two plug-ins on the script (the pairs write the same slots, so
-// that their traces have the same columns).
+// as `atshost diff` finds them in the traces of the two plug-ins on the script (the pairs write the same slots, and
+// both traces are named with the locked plug-in's profile, so that they have the same columns).
 TEST_P(LockAgainstAnother, FailsAtTheFirstFrameThatDiffers) {
     const OtherPlugin& pair = GetParam();
     const std::string drive = std::string(EXAMPLES_DIR) + "/" + pair.drive + ".drive";
     ASSERT_EQ(atshost({"lock", pluginPath(pair.locked).string(), drive, "-o", "lock.script", "--any-plugin"}).exit, 0);
+    const std::string profile = std::string(PROFILES_DIR) + "/" + pair.locked + ".toml";
     ASSERT_EQ(atshost({"run", pluginPath(pair.locked).string(), "lock.script", "--trace", "a.csv"}).exit, 0);
-    const auto other = atshost({"run", pluginPath(pair.run).string(), "lock.script", "--any-plugin", "--trace", "b.csv"});
+    const auto other = atshost({"run", pluginPath(pair.run).string(), "lock.script", "--any-plugin", "--profile",
+                                profile, "--trace", "b.csv"});
     EXPECT_EQ(other.exit, 1);
     const auto diff = atshost({"diff", "a.csv", "b.csv"});
     ASSERT_EQ(diff.exit, 1) << diff.out << diff.err;

@@ -127,7 +127,10 @@ TEST_P(Forwarding, SameTraceAsThePluginAndARecordingThatIsTheLock) {
     fs::copy_file(fs::path(EXAMPLES_DIR) / (c.drive + ".drive"), work() / "d.drive");
 
     const auto direct = atshost({"drive", pluginFile(c.plugin), "d.drive", "--any-plugin", "--trace", "direct.csv"});
-    const auto through = atshost({"drive", recorderFile(), "d.drive", "--any-plugin", "--trace", "through.csv"});
+    // Through the recorder, the trace names its columns with the wrapped plug-in's profile, as the direct one does.
+    const std::string profile = std::string(PROFILES_DIR) + "/" + c.plugin + ".toml";
+    const auto through = atshost(
+        {"drive", recorderFile(), "d.drive", "--any-plugin", "--profile", profile, "--trace", "through.csv"});
     ASSERT_LE(direct.exit, 1) << direct.err;
     EXPECT_EQ(through.exit, direct.exit) << through.err;
     EXPECT_EQ(through.out, direct.out);
@@ -267,7 +270,8 @@ TEST_P(Faults, HostGetsAnAnswerAndTheLogSaysWhy) {
         fs::copy_file(fs::path(EXAMPLES_DIR) / "orsadastd-beacon-trip.drive", work() / "d.drive");
         const bool traced = f.fileSizeLimit < 0;
         auto drive = [&](const std::string& library, const std::string& trace) {
-            std::vector<std::string> args = {"drive", library, "d.drive", "--any-plugin"};
+            std::vector<std::string> args = {"drive", library, "d.drive", "--any-plugin", "--profile",
+                                             std::string(PROFILES_DIR) + "/orsadastd.toml"};
             if (traced) args.insert(args.end(), {"--trace", trace});
             return atshost(args, f.fileSizeLimit);
         };
