@@ -39,13 +39,7 @@ struct Trace {
 
     // Throws InputError "path: ..." or "path:line: ...".
     explicit Trace(std::string file) : path(std::move(file)) {
-        std::error_code error;
-        if (std::filesystem::is_directory(path, error)) throw InputError(fmt::format("{}: is a folder, not a file", path));
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw InputError(fmt::format("{}: cannot open: {}", path, std::strerror(errno)));
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        text = std::move(bytes).str();
+        text = readInputText(path);
 
         std::string_view rest = text;
         for (int number = 1; !rest.empty(); ++number) {

@@ -9,7 +9,7 @@
 #include <windows.h>
 #endif
 
-#include "host/bundled_drives.hpp"
+#include "host/bundled_files.hpp"
 #include "host/command_errors.hpp"
 #include "host/commands.hpp"
 #include "host/drive.hpp"
@@ -143,7 +143,7 @@ int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, s
         const fs::path outDir(options.out);
         // Every bundled drive is read before anything runs.
         std::vector<Drive> drives;
-        for (const BundledDrive& bundled : bundledDrives()) {
+        for (const BundledFile& bundled : bundledDrives()) {
             drives.push_back(parseDrive(splitInput(bundled.name, bundled.text)));
         }
         std::error_code error;

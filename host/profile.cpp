@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
-#include "host/bundled_profiles.hpp"
+#include "host/bundled_files.hpp"
 #include "host/text_input.hpp"
 
 namespace atshost {
@@ -420,7 +420,7 @@ bool sameName(std::string_view a, std::string_view b) {
 const std::vector<Profile>& bundled() {
     static const std::vector<Profile> profiles = [] {
         std::vector<Profile> out;
-        for (const BundledProfile& b : bundledProfileTexts()) {
+        for (const BundledFile& b : bundledProfileTexts()) {
             out.push_back(parseProfile(b.text, b.name));
             out.back().builtIn = true;
         }

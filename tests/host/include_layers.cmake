@@ -3,7 +3,7 @@
 #
 #   cmake -D HOST=host -P tests/host/include_layers.cmake
 set(layers
-    "entry_points text_input output_file library_file load_error bundled_drives commands profile bundled_profiles
+    "entry_points text_input output_file library_file load_error bundled_files commands profile
      report_assets"                                          # data and text; profiles; the report's page
     "plugin_library stack_check calls"                       # the loader and its checked calls; one call
     "expectation call_plugin"                                # expect lines; plain calls
