@@ -32,13 +32,8 @@ std::string headerPlugin(const fs::path& drive) {
 class Atshost : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("atshost-lock-" + std::to_string(getpid()) + "-" +
-                std::regex_replace(testing::UnitTest::GetInstance()->current_test_info()->name(), std::regex("/"), "-"));
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "work");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     atstest::Ran atshost(std::vector<std::string> args) const {
         args.insert(args.begin(), ATSHOST);
@@ -46,7 +41,7 @@ protected:
     }
     std::string path(const std::string& name) const { return (dir_ / "work" / name).string(); }
 
-    fs::path dir_;
+    atstest::TestFolder dir_{"atshost-lock"};
 };
 
 // --- Round trips -------------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "host/plot_writer.hpp"
 #include "host/plugin_session.hpp"
 #include "host/profile.hpp"
+#include "tests/support/program.hpp"
 
 namespace {
 
@@ -22,13 +23,6 @@ namespace fs = std::filesystem;
 
 class AtshostOutput : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("atshost-out-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     static std::string read(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
@@ -37,7 +31,7 @@ protected:
         return text.str();
     }
 
-    fs::path dir_;
+    atstest::TestFolder dir_{"atshost-out"};
 };
 
 // The trace is a contract with the Windows build under Wine: these bytes, on every platform.

@@ -17,6 +17,7 @@
 
 #include "host/commands.hpp"
 #include "host/trace_writer.hpp"
+#include "tests/support/program.hpp"
 
 namespace {
 
@@ -53,13 +54,6 @@ TEST(TraceNumbers, ThreeDecimalsAsFmtWritesThem) {
 
 class DriveTrace : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("atshost-trace-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // The trace's rows (the header first) of a drive, written with or without --trace-changes.
     std::vector<std::string> trace(const std::string& plugin, const std::string& drive, bool changes,
@@ -85,7 +79,7 @@ protected:
         return rows;
     }
 
-    fs::path dir_;
+    atstest::TestFolder dir_{"atshost-trace"};
 };
 
 // The fields of a row that count as a change: everything but the clock, the location and the speed (the first

@@ -63,14 +63,9 @@ std::string withoutComments(const std::string& text) {
 class Recorder : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("atsrecord-" + std::to_string(getpid()) + "-" +
-                std::regex_replace(testing::UnitTest::GetInstance()->current_test_info()->name(), std::regex("/"), "-"));
-        fs::remove_all(dir_);
         fs::create_directories(work());
         fs::copy_file(host_.recorder, work() / recorderFile());
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     fs::path work() const { return dir_ / "work"; }
     std::string recorderFile() const { return "atsrecord" + host_.suffix; }
@@ -94,7 +89,7 @@ protected:
     }
 
     Host host_;
-    fs::path dir_;
+    atstest::TestFolder dir_{"atsrecord"};
 };
 
 // --- Exact forwarding --------------------------------------------------------------------------------------------

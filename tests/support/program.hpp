@@ -9,6 +9,23 @@
 
 namespace atstest {
 
+// A folder of its own for the running test, named after it (and the process, so that the same test in the Linux
+// and the Wine runs never share one): made empty when the test starts, removed with everything in it when it ends.
+class TestFolder {
+public:
+    explicit TestFolder(std::string_view prefix);
+    ~TestFolder();
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+
+    const std::filesystem::path& path() const noexcept { return path_; }
+    operator const std::filesystem::path&() const noexcept { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 
