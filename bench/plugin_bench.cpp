@@ -70,23 +70,29 @@ double batchNs(const atshost::PluginApi& api, const atshost::Call& call, long co
 
 struct Options {
     std::string filter;
-    int passes = 5;
+    int passes = 30;
     int rounds = 100;
     bool list = false;
 };
 
+// What the passes found for one call.
 struct Measured {
-    double ns = 0.0;       // fastest batch of the call, per call
-    double floorNs = 0.0;  // fastest batch of its floor
-    double ratio = 0.0;    // ns / floorNs
-    double spread = 0.0;   // largest minus smallest of the passes' ratios
+    long count = 0;                  // calls per batch
+    double ns = 0.0;                 // fastest batch of the call, per call
+    double floorNs = 0.0;            // fastest batch of its floor
+    double lowest = 0.0;             // smallest and largest ratio of a single pass
+    double highest = 0.0;
+    double ratio() const { return ns / floorNs; }
+    double spread() const { return highest - lowest; }
 };
 
 // Batches of about this length: long enough that reading the clock costs nothing, short enough that most batches
 // run between two interruptions of a busy machine.
 constexpr double batchTargetNs = 20000.0;
 
-Measured measure(const Case& c, const atsbench::FloorLibrary& floors, const Options& options) {
+// One pass over one call: the plug-in's state entered afresh (the other calls of the pass have moved it on), then
+// `rounds` rounds of a batch of the call and a batch of its floor, each side first in every other round.
+void measurePass(const Case& c, const atsbench::FloorLibrary& floors, int rounds, Measured& m) {
     const atshost::PluginApi& api = c.library->api();
     const atshost::PluginApi& floorApi = floors.api(c.family);
     c.state->enter(api);
@@ -94,36 +100,27 @@ Measured measure(const Case& c, const atsbench::FloorLibrary& floors, const Opti
         atsbench::HostArrays& arrays = atsbench::hostArrays();
         api.Elapse(c.state->vehicle, arrays.panel, arrays.sound);
     }
-    const double estimate = std::max(0.1, std::min(batchNs(api, c.call, 1000), batchNs(floorApi, c.call, 1000)));
-    const long count = std::clamp(static_cast<long>(batchTargetNs / estimate), 1000L, 1000000L);
-
-    Measured m;
-    m.ns = batchNs(api, c.call, count);
-    m.floorNs = batchNs(floorApi, c.call, count);
-    double lowest = 0.0;
-    double highest = 0.0;
-    for (int pass = 0; pass < options.passes; ++pass) {
-        double plugin = batchNs(api, c.call, count);
-        double floor = batchNs(floorApi, c.call, count);
-        for (int round = 0; round < options.rounds; ++round) {
-            // Each side goes first in every other round.
-            if (round % 2 == 0) {
-                plugin = std::min(plugin, batchNs(api, c.call, count));
-                floor = std::min(floor, batchNs(floorApi, c.call, count));
-            } else {
-                floor = std::min(floor, batchNs(floorApi, c.call, count));
-                plugin = std::min(plugin, batchNs(api, c.call, count));
-            }
-        }
-        const double ratio = plugin / floor;
-        lowest = pass == 0 ? ratio : std::min(lowest, ratio);
-        highest = pass == 0 ? ratio : std::max(highest, ratio);
-        m.ns = std::min(m.ns, plugin);
-        m.floorNs = std::min(m.floorNs, floor);
+    if (m.count == 0) {
+        const double estimate = std::max(0.1, std::min(batchNs(api, c.call, 1000), batchNs(floorApi, c.call, 1000)));
+        m.count = std::clamp(static_cast<long>(batchTargetNs / estimate), 1000L, 1000000L);
     }
-    m.ratio = m.ns / m.floorNs;
-    m.spread = highest - lowest;
-    return m;
+    double plugin = batchNs(api, c.call, m.count);
+    double floor = batchNs(floorApi, c.call, m.count);
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            plugin = std::min(plugin, batchNs(api, c.call, m.count));
+            floor = std::min(floor, batchNs(floorApi, c.call, m.count));
+        } else {
+            floor = std::min(floor, batchNs(floorApi, c.call, m.count));
+            plugin = std::min(plugin, batchNs(api, c.call, m.count));
+        }
+    }
+    const double ratio = plugin / floor;
+    const bool first = m.ns == 0.0;
+    m.lowest = first ? ratio : std::min(m.lowest, ratio);
+    m.highest = first ? ratio : std::max(m.highest, ratio);
+    m.ns = first ? plugin : std::min(m.ns, plugin);
+    m.floorNs = first ? floor : std::min(m.floorNs, floor);
 }
 
 std::vector<Case> allCases(const std::vector<std::shared_ptr<atshost::PluginLibrary>>& libraries,
@@ -223,33 +220,44 @@ int main(int argc, char** argv) {
     fmt::print("machine: {}, {} processors, load average {} at the start\n\n",
                firstLineOf("/proc/cpuinfo", "model name"), sysconf(_SC_NPROCESSORS_ONLN), loadAverage());
     fmt::print(rowFormat, "call", "ns", "floor ns", "ratio", "spread", "target", "result");
-    std::fflush(stdout);
+
+    // The passes go over every call in turn, so that a spell of load on the machine falls into one pass of many
+    // calls rather than into every pass of one. A first short pass, not counted, brings the processor up to speed.
+    std::vector<Measured> measured(cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Measured warmUp;
+        measurePass(cases[i], *floors, 5, warmUp);
+        measured[i].count = warmUp.count;
+    }
+    for (int pass = 0; pass < options.passes; ++pass) {
+        for (std::size_t i = 0; i < cases.size(); ++i) measurePass(cases[i], *floors, options.rounds, measured[i]);
+    }
 
     int met = 0;
     int missed = 0;
     int floorFaults = 0;
     std::string previousGroup;
-    for (const Case& c : cases) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const Measured& m = measured[i];
         // A blank line between the plug-ins' frames and between their event calls.
         const std::string group = c.name.substr(0, c.name.find('/')) + (c.call.entry == atshost::Entry::Elapse ? "E" : "");
         if (!previousGroup.empty() && group != previousGroup) fmt::print("\n");
         previousGroup = group;
 
-        const Measured m = measure(c, *floors, options);
         std::string result = "met";
-        if (m.ratio < floorFaultBelow) {
+        if (m.ratio() < floorFaultBelow) {
             result = fmt::format("FLOOR FAULT: below {:.1f}, {} does more than it must", floorFaultBelow, c.floor);
             ++floorFaults;
-        } else if (m.ratio > c.target) {
+        } else if (m.ratio() > c.target) {
             result = "MISSED";
             ++missed;
         } else {
             ++met;
         }
-        const std::string ratio = m.ratio < floorFaultBelow ? std::string("-") : fmt::format("{:.2f}", m.ratio);
+        const std::string ratio = m.ratio() < floorFaultBelow ? std::string("-") : fmt::format("{:.2f}", m.ratio());
         fmt::print(rowFormat, c.name, fmt::format("{:.2f}", m.ns), fmt::format("{:.2f}", m.floorNs), ratio,
-                   fmt::format("{:.2f}", m.spread), fmt::format("<= {:.1f}", c.target), result);
-        std::fflush(stdout);
+                   fmt::format("{:.2f}", m.spread()), fmt::format("<= {:.1f}", c.target), result);
     }
     fmt::print("\nload average {} at the end\n", loadAverage());
     fmt::print("ats_bench: {} calls: {} met, {} missed, {} floor faults\n", cases.size(), met, missed, floorFaults);
