@@ -1,6 +1,7 @@
 #include "vantel/ats_core.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "interface/arithmetic.hpp"
 #include "interface/sound.hpp"
@@ -95,7 +96,7 @@ std::int32_t AtsCore::selectBrake() const noexcept {
 }
 
 void AtsCore::showEmergencyBrake(std::int32_t brakeOutput) noexcept {
-    panelState[panel::emergencyBrake] = ats::asFlag(brakeOutput == emergencyNotch);
+    showSlot(panelState[panel::emergencyBrake], ats::asFlag(brakeOutput == emergencyNotch));
 }
 
 // Door interlock: neutral while the doors are open.
@@ -111,15 +112,15 @@ void AtsCore::stepApproachCounterWhenDue() noexcept {
     }
 }
 
-void AtsCore::showAtsBrake() noexcept { panelState[panel::atsBrake] = ats::asFlag(overspeed); }
+void AtsCore::showAtsBrake() noexcept { showSlot(panelState[panel::atsBrake], ats::asFlag(overspeed)); }
 
 void AtsCore::checkPatternWhenArmed() noexcept {
     if (patternArmed) checkStopPattern(*this);
 }
 
 void AtsCore::copySlots(std::int32_t* panelOut, std::int32_t* soundOut) const noexcept {
-    std::copy(panelState.begin(), panelState.end(), panelOut);
-    std::copy(soundState.begin(), soundState.end(), soundOut);
+    std::memcpy(panelOut, panelState.data(), sizeof panelState);
+    std::memcpy(soundOut, soundState.data(), sizeof soundState);
 }
 
 // A one-shot sound reaches the host in exactly one frame; from then on the slot leaves the sound playing.

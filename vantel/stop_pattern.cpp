@@ -44,8 +44,8 @@ void checkStopPattern(AtsState& s) noexcept {
     }
     const float patternSpeed = stopPatternSpeed(s.stopLocation - s.currentLocation, s.stopLocationAhead);
     const bool exceeded = patternSpeed < s.currentSpeed;
-    s.panelState[panel::patternExceeded] = ats::asFlag(exceeded);
-    s.soundState[sound::patternWarning] = exceeded ? ats::SoundLoop : ats::SoundStop;
+    showSlot(s.panelState[panel::patternExceeded], ats::asFlag(exceeded));
+    showSlot(s.soundState[sound::patternWarning], exceeded ? ats::SoundLoop : ats::SoundStop);
 }
 
 void openDoorsAtStation(AtsState& s) noexcept {
