@@ -53,7 +53,15 @@ struct Case {
 
 // Runs `count` calls of the entry point of `call` in `api` and returns nanoseconds per call. A plug-in and its
 // floor go through the same instance of the same loop, with the arguments the call holds.
-double batchNs(const atshost::PluginApi& api, const atshost::Call& call, long count) {
+//
+// The arguments are read from one record at a fixed place, the same for every case, as a host keeps its records:
+// read from wherever the case lies in memory, their loads could happen to share the low address bits of the stack
+// slot that every call writes, which the processor takes for a dependence and makes the call wait, by a different
+// amount for each case. (A copy on this routine's stack would not do: the compiler builds it field by field and
+// reads it back whole, and the wide loads wait for the narrow stores.)
+double batchNs(const atshost::PluginApi& api, const atshost::Call& caseCall, long count) {
+    alignas(64) static atshost::Call call;
+    call = caseCall;
     atsbench::HostArrays& arrays = atsbench::hostArrays();
     double ns = 0.0;
     atshost::withRoutine(api, call.entry, [&](const char*, auto fn) {
