@@ -16,6 +16,7 @@
 
 #include "interface/arithmetic.hpp"
 #include "interface/ats_records.hpp"
+#include "interface/set_if_changed.hpp"
 #include "interface/sound.hpp"
 #include "orsada/beacon_check.hpp"
 #include "orsada/common_core.hpp"
@@ -149,11 +150,11 @@ private:
     // Each sound of the pair is set by its own side and keeps its command while the other side holds.
     void updateMovingIndicator(float speed) noexcept {
         if (doorsClosed && speed > movingThreshold) {
-            movingIndicator = 1;
-            movingOnSound = ats::SoundOnce;
+            ats::setIfChanged(movingIndicator, 1);
+            ats::setIfChanged(movingOnSound, ats::SoundOnce);
         } else {
-            movingIndicator = 0;
-            movingOffSound = ats::SoundOnce;
+            ats::setIfChanged(movingIndicator, 0);
+            ats::setIfChanged(movingOffSound, ats::SoundOnce);
         }
     }
 
@@ -176,15 +177,15 @@ private:
     std::int32_t selectPower() const noexcept { return (doorsClosed && driverBrake == 0) ? driverPower : 0; }
 
     void writePanel(std::int32_t* slots) const noexcept {
-        writeCommonPanel(slots);
-        slots[first::panel::deadmanBrake] = ats::asFlag(deadmanBrake);
-        slots[first::panel::braking] = ats::asFlag(atsTripped || deadmanBrake);
+        static_assert(first::panel::deadmanBrake == 1 && first::panel::braking == 2);
+        writeCommonPanel(slots, ats::asFlag(deadmanBrake), ats::asFlag(atsTripped || deadmanBrake));
+        slots[panel::movingIndicator] = movingIndicator;  // slot 7 is never written
     }
 
     void writeSound(std::int32_t* slots) const noexcept {
+        static_assert(first::sound::movingOff == first::sound::movingOn + 1);
         writeCommonSound(slots);
-        slots[first::sound::movingOn] = movingOnSound;
-        slots[first::sound::movingOff] = movingOffSound;
+        writeSlotPair(slots + first::sound::movingOn, movingOnSound, movingOffSound);  // slots 2 and 3
         slots[first::sound::power] = powerSound;
     }
 };

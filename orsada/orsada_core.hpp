@@ -6,6 +6,7 @@
 
 #include "interface/arithmetic.hpp"
 #include "interface/ats_records.hpp"
+#include "interface/set_if_changed.hpp"
 #include "interface/sound.hpp"
 #include "orsada/beacon_check.hpp"
 #include "orsada/common_core.hpp"
@@ -77,7 +78,7 @@ struct OrsadaCore : CommonCore {
         const float speed = state.speed;
         currentSpeed = speed;
         applyDeadmanTrip();
-        movingIndicator = ats::asFlag(doorsClosed && speed > movingThreshold);
+        ats::setIfChanged(movingIndicator, ats::asFlag(doorsClosed && speed > movingThreshold));
         if constexpr (governor) {
             applyOverspeedBrake(speed);
             applyPowerCutOff(speed);
@@ -154,8 +155,8 @@ private:
 
     // No latch: follows the signed speed frame by frame, so it never acts while running backwards.
     void applyOverspeedBrake(float speed) noexcept {
-        overspeedBrake =
-            atsOn && static_cast<double>(speed) >= static_cast<double>(ats::wrappingAdd(governorSpeed, overspeedMargin));
+        const double limit = static_cast<double>(ats::wrappingAdd(governorSpeed, overspeedMargin));
+        ats::setIfChanged(overspeedBrake, atsOn && static_cast<double>(speed) >= limit);
     }
 
     // A latch on the speed truncated toward zero: set when |t| > 108, cleared when |t| < 105. Comparing |speed|
@@ -163,8 +164,8 @@ private:
     // conversion (undefined for NaN and huge values), and leaves the latch alone for a NaN speed.
     void applyPowerCutOff(float speed) noexcept {
         const float magnitude = std::fabs(speed);
-        if (magnitude >= cutOffSetSpeed) powerCutOff = true;
-        if (magnitude < cutOffClearSpeed) powerCutOff = false;
+        if (magnitude >= cutOffSetSpeed) ats::setIfChanged(powerCutOff, true);
+        if (magnitude < cutOffClearSpeed) ats::setIfChanged(powerCutOff, false);
     }
 
     std::int32_t selectBrake() const noexcept {
@@ -183,10 +184,9 @@ private:
     }
 
     void writePanel(std::int32_t* slots) const noexcept {
-        writeCommonPanel(slots);
-        slots[panel::overspeedBrake] = ats::asFlag(overspeedBrake);
-        slots[panel::atsTripped] = ats::asFlag(atsTripped);
-        slots[panel::notchSwitch] = notchSwitch;
+        static_assert(panel::overspeedBrake == 1 && panel::atsTripped == 2 && panel::notchSwitch == panel::movingIndicator + 1);
+        writeCommonPanel(slots, ats::asFlag(overspeedBrake), ats::asFlag(atsTripped));
+        writeSlotPair(slots + panel::movingIndicator, movingIndicator, notchSwitch);  // slot 7: panel::notchSwitch
     }
 };
 

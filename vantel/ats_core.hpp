@@ -6,10 +6,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "interface/arithmetic.hpp"
+#include "interface/set_if_changed.hpp"
 #include "interface/ats_records.hpp"
 #include "interface/entry_points.hpp"
 #include "interface/sound.hpp"
@@ -24,6 +26,13 @@ inline constexpr std::int32_t emergencyBelowLimit = 26;        // limits below t
 inline constexpr std::int32_t restrictedLimit = 16;            // km/h, key 4
 inline constexpr std::int32_t restrictedDuration = 30000;      // ms
 inline constexpr std::int32_t lastCountedApproachStep = 6;     // frames step the counter while it is below this
+
+// Every sound slot stopped, as Initialize sets them.
+inline constexpr std::array<std::int32_t, sound::count> allSoundsStopped = [] {
+    std::array<std::int32_t, sound::count> slots{};
+    slots.fill(ats::SoundStop);
+    return slots;
+}();
 
 struct AtsCore : AtsState, ats::IgnoredCalls {
     void load() noexcept;
@@ -56,7 +65,9 @@ private:
 };
 
 inline void AtsCore::load() noexcept {
-    std::fill(panelState.begin() + 1, panelState.end(), 0);
+    // One block of fixed size, which the compiler writes with a few vector stores (std::fill here became a string
+    // instruction with a long start-up).
+    std::memset(panelState.data() + 1, 0, (panelState.size() - 1) * sizeof(std::int32_t));
 }
 
 inline void AtsCore::setVehicleSpec(const ATS_VEHICLESPEC& spec) noexcept {
@@ -69,7 +80,7 @@ inline void AtsCore::initialize(std::int32_t /*mode: every start mode acts alike
     overspeed = false;
     currentLocation = 0.0;
 
-    soundState.fill(ats::SoundStop);
+    soundState = allSoundsStopped;  // a block copy of fixed size; fill() became a loop of 33 stores
 
     speedLimit = topLimit;
     panelState[panel::speedCodeLamp117] = 1;
@@ -141,7 +152,7 @@ inline std::int32_t AtsCore::selectBrake() const noexcept {
 }
 
 inline void AtsCore::showEmergencyBrake(std::int32_t brakeOutput) noexcept {
-    showSlot(panelState[panel::emergencyBrake], ats::asFlag(brakeOutput == emergencyNotch));
+    ats::setIfChanged(panelState[panel::emergencyBrake], ats::asFlag(brakeOutput == emergencyNotch));
 }
 
 // Door interlock: neutral while the doors are open.
@@ -157,7 +168,9 @@ inline void AtsCore::stepApproachCounterWhenDue() noexcept {
     }
 }
 
-inline void AtsCore::showAtsBrake() noexcept { showSlot(panelState[panel::atsBrake], ats::asFlag(overspeed)); }
+inline void AtsCore::showAtsBrake() noexcept {
+    ats::setIfChanged(panelState[panel::atsBrake], ats::asFlag(overspeed));
+}
 
 inline void AtsCore::checkPatternWhenArmed() noexcept {
     if (patternArmed) checkStopPattern(*this);

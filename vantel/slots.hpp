@@ -70,11 +70,4 @@ inline constexpr std::int32_t mainFieldStopping = 38;  // after the doors close,
 inline constexpr std::int32_t indicatorEqualSlowed = 2;  // stationIndicator once slowed, after equal codes
 }  // namespace display
 
-// Sets one of the plug-in's own panel or sound slots, storing only when the value changes. A frame sets a few slots
-// just before it copies them all to the host with wide loads, and a wide load that overlaps a narrow store still on
-// its way to memory waits for that store; most frames leave these slots as they were, and then nothing waits.
-inline void showSlot(std::int32_t& slot, std::int32_t value) noexcept {
-    if (slot != value) slot = value;
-}
-
 }  // namespace vantel

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "interface/arithmetic.hpp"
+#include "interface/set_if_changed.hpp"
 #include "interface/sound.hpp"
 #include "vantel/ats_state.hpp"
 
@@ -61,8 +62,8 @@ inline void checkStopPattern(AtsState& s) noexcept {
     }
     const float patternSpeed = stopPatternSpeed(s.stopLocation - s.currentLocation, s.stopLocationAhead);
     const bool exceeded = patternSpeed < s.currentSpeed;
-    showSlot(s.panelState[panel::patternExceeded], ats::asFlag(exceeded));
-    showSlot(s.soundState[sound::patternWarning], exceeded ? ats::SoundLoop : ats::SoundStop);
+    ats::setIfChanged(s.panelState[panel::patternExceeded], ats::asFlag(exceeded));
+    ats::setIfChanged(s.soundState[sound::patternWarning], exceeded ? ats::SoundLoop : ats::SoundStop);
 }
 
 // The station rules of DoorOpen and DoorClose, run after doorsClosed is set.
