@@ -151,7 +151,7 @@ std::vector<Case> allCases(const std::vector<std::shared_ptr<atshost::PluginLibr
         const atsbench::BuiltPlugin& plugin = plugins[i];
         for (const atshost::Call& call : atsbench::eventCalls(plugin.family)) {
             Case c{.name = fmt::format("{}/{}", plugin.name, atshost::entryName(call.entry)),
-                   .floor = fmt::format("floor/{}", atsbench::floorRoutine(call.entry).signature),
+                   .floor = fmt::format("floor/{}", atsbench::floorRoutine(plugin.family, call.entry).name),
                    .target = eventTarget,
                    .library = libraries[i],
                    .state = &atsbench::eventState(plugin.family),

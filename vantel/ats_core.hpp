@@ -27,6 +27,9 @@ inline constexpr std::int32_t restrictedLimit = 16;            // km/h, key 4
 inline constexpr std::int32_t restrictedDuration = 30000;      // ms
 inline constexpr std::int32_t lastCountedApproachStep = 6;     // frames step the counter while it is below this
 
+// Panel slots 1 to 32 dark, as Load sets them.
+inline constexpr std::array<std::int32_t, panel::count - 1> darkPanelAfterSlot0{};
+
 // Every sound slot stopped, as Initialize sets them.
 inline constexpr std::array<std::int32_t, sound::count> allSoundsStopped = [] {
     std::array<std::int32_t, sound::count> slots{};
@@ -65,9 +68,9 @@ private:
 };
 
 inline void AtsCore::load() noexcept {
-    // One block of fixed size, which the compiler writes with a few vector stores (std::fill here became a string
-    // instruction with a long start-up).
-    std::memset(panelState.data() + 1, 0, (panelState.size() - 1) * sizeof(std::int32_t));
+    // A block copy of fixed size, which the compiler writes with a few vector moves; a fill or a memset here
+    // becomes a string instruction with a long start-up.
+    std::memcpy(panelState.data() + 1, darkPanelAfterSlot0.data(), sizeof darkPanelAfterSlot0);
 }
 
 inline void AtsCore::setVehicleSpec(const ATS_VEHICLESPEC& spec) noexcept {
