@@ -57,7 +57,7 @@ inline float stopPatternSpeed(double distance, bool stopLocationAhead) noexcept 
 // Whether a train at `speed` is faster than the pattern: stopPatternSpeed(distance, stopLocationAhead) < speed,
 // with the same answer for every distance and speed, but without the square root (a long wait at the end of the
 // frame's longest chain of work) wherever the answer is plain from the squares. For 3 <= speed <= 10^6 and a
-// distance d >= 0, let a = d * 5.6 * 3.6 and b = (speed - 2)^2, in double precision (speed - 2 exactly). The pattern
+// distance d >= 0, let a = d * 20.16 and b = (speed - 2)^2, in double precision (speed - 2 exactly). The pattern
 // speed is sqrt(a) + 2 but for rounding errors of a few parts in 10^16. If a < b (1 - 10^-5), the pattern lies below
 // the speed by more than (speed - 2) 4.9 10^-6 >= speed 1.6 10^-6 (as speed - 2 >= speed / 3), far more than the
 // 2^-23 = 1.2 10^-7 of the speed that its rounding to a float can take it up: exceeded. If a > b (1 + 10^-5) it lies
@@ -67,7 +67,7 @@ inline bool exceedsStopPattern(double distance, bool stopLocationAhead, float sp
     if (distance >= 0.0 && speed >= 3.0f && speed <= 1.0e6f) {
         const double above = static_cast<double>(speed) - 2.0;
         const double speedSquare = above * above;
-        const double patternSquare = distance * 5.6 * 3.6;
+        const double patternSquare = distance * 20.16;
         if (patternSquare < speedSquare * (1.0 - 1.0e-5)) return true;
         if (patternSquare > speedSquare * (1.0 + 1.0e-5)) return false;
     }
