@@ -140,7 +140,7 @@ struct FirstCore : CommonCore {
 private:
     // Evaluated in every frame, whatever the ATS switch: while the condition lasts it latches again.
     void applyDeadmanTrip() noexcept {
-        if (doorsClosed && !deadmanHeld && (driverPower != 0 || driverReverser != 0)) {
+        if (doorsClosed && !deadmanHeld && (driverPower != 0 || driverReverser != 0)) [[unlikely]] {
             bellSound = ats::SoundLoop;
             deadmanAlarm = true;
             deadmanBrake = true;
@@ -161,15 +161,15 @@ private:
     // The full service position silences the alarm (also one that this frame has just latched); the deadman brake
     // stays until key 4.
     void acknowledgeDeadmanAlarm() noexcept {
-        if (deadmanAlarm && driverBrake == brakeNotches) {
+        if (deadmanAlarm && driverBrake == brakeNotches) [[unlikely]] {
             bellSound = ats::SoundStop;
             deadmanAlarm = false;
         }
     }
 
     std::int32_t selectBrake() const noexcept {
-        if (atsTripped || !atsOn) return emergencyNotch;
-        if (deadmanBrake) return brakeNotches;
+        if (atsTripped || !atsOn) [[unlikely]] return emergencyNotch;
+        if (deadmanBrake) [[unlikely]] return brakeNotches;
         return driverBrake;
     }
 

@@ -146,7 +146,7 @@ struct OrsadaCore : CommonCore {
 private:
     // Evaluated in every frame: while the condition lasts it sets the alarm, the trip and the bell again.
     void applyDeadmanTrip() noexcept {
-        if (atsOn && doorsClosed && !deadmanHeld && (driverPower != 0 || driverReverser != 0)) {
+        if (atsOn && doorsClosed && !deadmanHeld && (driverPower != 0 || driverReverser != 0)) [[unlikely]] {
             deadmanAlarm = true;
             atsTripped = true;
             bellSound = ats::SoundLoop;
@@ -156,7 +156,8 @@ private:
     // No latch: follows the signed speed frame by frame, so it never acts while running backwards.
     void applyOverspeedBrake(float speed) noexcept {
         const double limit = static_cast<double>(ats::wrappingAdd(governorSpeed, overspeedMargin));
-        ats::setIfChanged(overspeedBrake, atsOn && static_cast<double>(speed) >= limit);
+        const bool over = static_cast<double>(speed) >= limit;  // compared in every frame, so no branch is needed
+        ats::setIfChanged(overspeedBrake, atsOn && over);
     }
 
     // A latch on the speed truncated toward zero: set when |t| > 108, cleared when |t| < 105. Comparing |speed|
@@ -164,13 +165,13 @@ private:
     // conversion (undefined for NaN and huge values), and leaves the latch alone for a NaN speed.
     void applyPowerCutOff(float speed) noexcept {
         const float magnitude = std::fabs(speed);
-        if (magnitude >= cutOffSetSpeed) ats::setIfChanged(powerCutOff, true);
+        if (magnitude >= cutOffSetSpeed) [[unlikely]] ats::setIfChanged(powerCutOff, true);
         if (magnitude < cutOffClearSpeed) ats::setIfChanged(powerCutOff, false);
     }
 
     std::int32_t selectBrake() const noexcept {
-        if (atsTripped || !atsOn) return emergencyNotch;
-        if (overspeedBrake) return brakeNotches;
+        if (atsTripped || !atsOn) [[unlikely]] return emergencyNotch;
+        if (overspeedBrake) [[unlikely]] return brakeNotches;
         return driverBrake;
     }
 
