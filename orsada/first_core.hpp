@@ -140,7 +140,8 @@ struct FirstCore : CommonCore {
 private:
     // Evaluated in every frame, whatever the ATS switch: while the condition lasts it latches again.
     void applyDeadmanTrip() noexcept {
-        if (doorsClosed && !deadmanHeld && (driverPower != 0 || driverReverser != 0)) [[unlikely]] {
+        // The grip first: held, as in most frames, it decides alone.
+        if (!deadmanHeld && doorsClosed && (driverPower != 0 || driverReverser != 0)) [[unlikely]] {
             bellSound = ats::SoundLoop;
             deadmanAlarm = true;
             deadmanBrake = true;

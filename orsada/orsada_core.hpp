@@ -156,8 +156,8 @@ private:
     // No latch: follows the signed speed frame by frame, so it never acts while running backwards.
     void applyOverspeedBrake(float speed) noexcept {
         const double limit = static_cast<double>(ats::wrappingAdd(governorSpeed, overspeedMargin));
-        const bool over = static_cast<double>(speed) >= limit;  // compared in every frame, so no branch is needed
-        ats::setIfChanged(overspeedBrake, atsOn && over);
+        const bool over = static_cast<double>(speed) >= limit;
+        ats::setIfChanged(overspeedBrake, static_cast<bool>(atsOn & over));  // both in every frame: no branch
     }
 
     // A latch on the speed truncated toward zero: set when |t| > 108, cleared when |t| < 105. Comparing |speed|
@@ -166,7 +166,7 @@ private:
     void applyPowerCutOff(float speed) noexcept {
         const float magnitude = std::fabs(speed);
         if (magnitude >= cutOffSetSpeed) [[unlikely]] ats::setIfChanged(powerCutOff, true);
-        if (magnitude < cutOffClearSpeed) ats::setIfChanged(powerCutOff, false);
+        if (magnitude < cutOffClearSpeed) [[likely]] ats::setIfChanged(powerCutOff, false);
     }
 
     std::int32_t selectBrake() const noexcept {
@@ -176,10 +176,11 @@ private:
     }
 
     std::int32_t selectPower() const noexcept {
-        std::int32_t power = (doorsClosed && !powerCutOff) ? driverPower : 0;
+        std::int32_t power = driverPower;
+        if (!doorsClosed || powerCutOff) [[unlikely]] power = 0;
         // The substitution comes after the gating and overrides it.
         if constexpr (governor) {
-            if (notchSwitch == 1 && driverPower == substitutedNotch) power = substituteNotch;
+            if (notchSwitch == 1 && driverPower == substitutedNotch) [[unlikely]] power = substituteNotch;
         }
         return power;
     }
