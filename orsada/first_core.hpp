@@ -47,10 +47,12 @@ struct FirstCore : CommonCore {
     // The state record: the fields of CommonCore and these. Zero at load (every sound command therefore SoundLoop);
     // see initialize() for what a run resets. Fields not reset there carry over from the previous run: a beacon trip,
     // a deadman brake, the door state and the handle positions survive a restart.
-    bool deadmanBrake = false;
+    // The three sounds first, so that they lie next to CommonCore's bell: Initialize stops the four as two 64-bit
+    // stores.
     std::int32_t movingOnSound = ats::SoundLoop;
     std::int32_t movingOffSound = ats::SoundLoop;
     std::int32_t powerSound = ats::SoundLoop;
+    bool deadmanBrake = false;
 
     // Every start mode gives the same start: ATS off, all four sounds stopped, the brake handle taken to be at
     // emergency until the host reports it, so key 5 is accepted straight away.
