@@ -100,9 +100,9 @@ inline void timedSpeedCheck(AtsState& s, const ATS_BEACONDATA& data) noexcept {
 
 inline void speedCode(AtsState& s, const ATS_BEACONDATA& data) noexcept {
     if (s.restrictedRunning) return;
-    if (data.value == 0) {
+    if (data.value == 0) [[likely]] {
         std::fill(s.panelState.begin() + panel::firstSpeedLamp, s.panelState.begin() + panel::lastSpeedLamp + 1, 0);
-        if (data.signal >= 0 && static_cast<std::size_t>(data.signal) < speedCodes.size()) {
+        if (data.signal >= 0 && static_cast<std::size_t>(data.signal) < speedCodes.size()) [[likely]] {
             const SpeedCode& code = speedCodes[static_cast<std::size_t>(data.signal)];
             s.speedLimit = code.limit;
             s.panelState[code.lamp] = 1;
@@ -136,6 +136,11 @@ inline void fourDigitNumber(AtsState& s, std::int32_t value) noexcept {
 // Acts on one beacon at once; the brake that follows from a new limit comes with the next frame. Types other than
 // 0 to 7 are ignored, those outside 0 to 255 included.
 inline void processBeacon(AtsState& s, const ATS_BEACONDATA& data) noexcept {
+    // The speed code, at every signal, is the most frequent beacon by far: tested before the table of the others.
+    if (data.type == beacon::speedCode) [[likely]] {
+        beacon_rules::speedCode(s, data);
+        return;
+    }
     switch (data.type) {
         case beacon::timedSpeedCheck:
             beacon_rules::timedSpeedCheck(s, data);
