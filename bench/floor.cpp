@@ -66,7 +66,6 @@ constexpr Slots doorOpenPanel[] = {{10, 2}, {13, 1}, {19, 1}, {25, 5}};        /
 constexpr Slots doorOpenSound[] = {{1, 1}, {6, 1}};                             // warning and chime stopped
 constexpr Slots doorClosePanel[] = {{12, 1}, {29, 1}};
 constexpr Slots doorCloseSound[] = {{7, 1}};                                    // the door-closing chime
-constexpr Slots keyZeroPanel[] = {{8, 1}};                                      // key 0 flips slot 8
 constexpr Slots speedCodePanel[] = {{0, 6}};                                    // the speed-code lamps
 
 // The values the event floors write: constants, which the compiler stores as immediates or copies from its constant
@@ -106,7 +105,8 @@ ATS_ENTRY_POINT(void, floorLoadVantel, ()) { writeSlots<loadPanel, none>(); }
 ATS_ENTRY_POINT(void, floorInitializeVantel, (std::int32_t)) { writeSlots<initializePanel, initializeSound>(); }
 ATS_ENTRY_POINT(void, floorDoorOpenVantel, ()) { writeSlots<doorOpenPanel, doorOpenSound>(); }
 ATS_ENTRY_POINT(void, floorDoorCloseVantel, ()) { writeSlots<doorClosePanel, doorCloseSound>(); }
-ATS_ENTRY_POINT(void, floorKeyDownVantel, (std::int32_t)) { writeSlots<keyZeroPanel, none>(); }
+// Key 0 flips slot 8: the least that flips a slot reads it first, so each call waits for the one before.
+ATS_ENTRY_POINT(void, floorKeyDownVantel, (std::int32_t)) { floorSlots.panel[8] ^= 1; }
 ATS_ENTRY_POINT(void, floorBeaconVantel, (ATS_BEACONDATA)) { writeSlots<speedCodePanel, none>(); }
 ATS_ENTRY_POINT(void, floorCall, ()) {}
 ATS_ENTRY_POINT(std::int32_t, floorVersion, ()) { return 0; }

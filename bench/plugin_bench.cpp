@@ -9,8 +9,10 @@
 // shows a floor that does more than it must, and is reported as a fault of the floor. The exit status is 0 only
 // when every call meets its target and no floor is at fault.
 //
-//   ats_bench [--filter TEXT] [--passes N] [--rounds N]    measure (the calls whose name contains TEXT)
-//   ats_bench --list                                       the calls, their floors and targets, unmeasured
+//   ats_bench [--filter TEXT] [--passes N] [--rounds N] [--plugins DIR]
+//                                  measure (the calls whose name contains TEXT; the plug-ins DIR/NAME.so of another
+//                                  build in place of this build's, to compare a change with what came before)
+//   ats_bench --list               the calls, their floors and targets, unmeasured
 #include <fmt/core.h>
 #include <unistd.h>
 
@@ -78,6 +80,7 @@ double batchNs(const atshost::PluginApi& api, const atshost::Call& caseCall, lon
 
 struct Options {
     std::string filter;
+    std::string pluginDir;  // another build's plug-ins, to compare a change with what came before
     int passes = 30;
     int rounds = 100;
     bool list = false;
@@ -187,7 +190,8 @@ bool parseCount(std::string_view text, int& out) {
 }
 
 int usage() {
-    fmt::print(stderr, "usage: ats_bench [--filter TEXT] [--passes N] [--rounds N] | ats_bench --list\n");
+    fmt::print(stderr, "usage: ats_bench [--filter TEXT] [--passes N] [--rounds N] [--plugins DIR]\n"
+                       "       ats_bench --list\n");
     return 2;
 }
 
@@ -202,6 +206,7 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (arg == "--list") options.list = true;
         else if (arg == "--filter" && hasValue) options.filter = argv[++i];
+        else if (arg == "--plugins" && hasValue) options.pluginDir = argv[++i];
         else if (arg == "--passes" && hasValue) {
             if (!parseCount(argv[++i], options.passes)) return usage();
         } else if (arg == "--rounds" && hasValue) {
@@ -210,7 +215,10 @@ int main(int argc, char** argv) {
     }
 
     const auto floors = std::make_unique<atsbench::FloorLibrary>();
-    const std::vector<atsbench::BuiltPlugin> plugins = atsbench::builtPlugins();
+    std::vector<atsbench::BuiltPlugin> plugins = atsbench::builtPlugins();
+    if (!options.pluginDir.empty()) {
+        for (auto& plugin : plugins) plugin.path = options.pluginDir + "/" + plugin.name + ".so";
+    }
     std::vector<std::shared_ptr<atshost::PluginLibrary>> libraries;
     for (const auto& plugin : plugins) libraries.push_back(std::make_shared<atshost::PluginLibrary>(plugin.path));
     std::vector<Case> cases = allCases(libraries, plugins);

@@ -206,7 +206,8 @@ inline void AtsCore::setReverser(std::int32_t position) noexcept { driverReverse
 inline void AtsCore::keyDown(std::int32_t key) noexcept {
     switch (key) {
         case key::panelToggle:
-            panelState[panel::keyZeroToggle] = panelState[panel::keyZeroToggle] == 0 ? 1 : 0;
+            // The slot holds 0 or 1 (Load writes 0, only this flips it): one exclusive or flips it in place.
+            panelState[panel::keyZeroToggle] ^= 1;
             break;
         case key::restrictedRunning:
             restrictedRunning = true;
