@@ -32,8 +32,9 @@ generate() {
         a = sprintf("%." digits "f", lo[key]); b = sprintf("%." digits "f", hi[key])
         return a == b ? a : a " to " b
     }
-    function millions(key,    a, b) {
-        a = sprintf("%.1f", lo[key] / 1e6); b = sprintf("%.1f", hi[key] / 1e6)
+    function millions(key,    a, b, f) {
+        f = hi[key] < 1e6 ? "%.2f" : "%.1f"
+        a = sprintf(f, lo[key] / 1e6); b = sprintf(f, hi[key] / 1e6)
         return (a == b ? a : a " to " b) " million"
     }
     function worse(old, new) {  # the worst result over the runs
