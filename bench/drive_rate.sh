@@ -64,6 +64,8 @@ for plugin in "$build"/plugins/*.so; do
     [[ $hold_trace == true && $traced_ok == 0 ]] && missed=1
     printf '%-14s %12s %12s %10s  %s\n' "$name" "$plain" "$traced" "$cost" "$results"
 done
+held=reported
+[[ $hold_trace == true ]] && held=held
 printf 'targets: untraced >= %d frames/s (held); traced >= %d frames/s and trace cost <= %.1f (%s)\n' \
-    "$untraced_target" "$traced_target" "$trace_cost_target" "$([[ $hold_trace == true ]] && echo held || echo reported)"
+    "$untraced_target" "$traced_target" "$trace_cost_target" "$held"
 exit "$missed"

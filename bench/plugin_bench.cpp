@@ -257,7 +257,8 @@ int main(int argc, char** argv) {
         const Case& c = cases[i];
         const Measured& m = measured[i];
         // A blank line between the plug-ins' frames and between their event calls.
-        const std::string group = c.name.substr(0, c.name.find('/')) + (c.call.entry == atshost::Entry::Elapse ? "E" : "");
+        const bool frame = c.call.entry == atshost::Entry::Elapse;
+        const std::string group = c.name.substr(0, c.name.find('/')) + (frame ? "/Elapse" : "");
         if (!previousGroup.empty() && group != previousGroup) fmt::print("\n");
         previousGroup = group;
 

@@ -80,17 +80,20 @@ generate() {
         runspread = 0
         for (i = 1; i <= calls; i++) {
             n = order[i]
-            if ((n ",ratio") in lo && hi[n ",ratio"] - lo[n ",ratio"] > runspread) runspread = hi[n ",ratio"] - lo[n ",ratio"]
+            if (!((n ",ratio") in lo)) continue
+            if (hi[n ",ratio"] - lo[n ",ratio"] > runspread) runspread = hi[n ",ratio"] - lo[n ",ratio"]
         }
-        noise = sprintf("Measured with `make bench` on %s, shared with other builds (load average %s); %d run%s. " \
-                        "Noise: the ratios of single passes for one call spread by up to %.2f, and the runs differed by up to %.2f.",
-                        machine, span("load", 2), runs, runs == 1 ? "" : "s", hi["spread"], runspread)
+        noise = sprintf("Measured with `make bench` on %s, shared with other builds (load average %s); %d run%s. ", \
+                        machine, span("load", 2), runs, runs == 1 ? "" : "s")
+        noise = noise sprintf("Noise: the ratios of single passes for one call spread by up to %.2f, " \
+                              "and the runs differed by up to %.2f.", hi["spread"], runspread)
 
         # README: one row per plug-in.
         print "@@table summary"
         print noise
         print ""
-        print "| plug-in | `Elapse` time / floor | target | slowest event call / floor | target | instructions per `Elapse` | frames/s, trace off |"
+        printf "| plug-in | `Elapse` time / floor | target | slowest event call / floor | target "
+        print "| instructions per `Elapse` | frames/s, trace off |"
         print "|---|---|---|---|---|---|---|"
         for (i = 1; i <= calls; i++) {
             n = order[i]; p = n; sub(/\/.*/, "", p)
@@ -103,11 +106,14 @@ generate() {
                 vtarget[p] = target[n]
             }
         }
-        for (i = 1; i <= icount; i++) { n = iorder[i]; p = n; sub(/\/.*/, "", p); add(p ",ir", lo[n ",ir"]); add(p ",ir", hi[n ",ir"]) }
+        for (i = 1; i <= icount; i++) {
+            n = iorder[i]; p = n; sub(/\/.*/, "", p)
+            add(p ",ir", lo[n ",ir"]); add(p ",ir", hi[n ",ir"])
+        }
         for (i = 1; i <= pcount; i++) {
             p = porder[i]; w = worstname[p]; sub(/^[^\/]*\//, "", w)
-            printf "| `%s` | %s | at most %s | %s (`%s`) | at most %s | %s | %s |\n", p, span(p ",elapse", 2), etarget[p],
-                   sprintf("%.2f", worst[p]), w, vtarget[p], span(p ",ir", 0), millions(p ",plain")
+            printf "| `%s` | %s | at most %s | %s (`%s`) | at most %s | %s | %s |\n", p, span(p ",elapse", 2),
+                   etarget[p], sprintf("%.2f", worst[p]), w, vtarget[p], span(p ",ir", 0), millions(p ",plain")
         }
 
         # docs/performance.md: every call, the instructions and the drive.
@@ -134,7 +140,8 @@ generate() {
         print "|---|---|---|---|---|"
         for (i = 1; i <= dcount; i++) {
             n = dorder[i]
-            printf "| `%s` | %s | %s | %s | %s |\n", n, millions(n ",plain"), millions(n ",traced"), span(n ",cost", 2), dresult[n]
+            printf "| `%s` | %s | %s | %s | %s |\n", n, millions(n ",plain"), millions(n ",traced"),
+                   span(n ",cost", 2), dresult[n]
         }
     }'
 }
@@ -149,7 +156,12 @@ splice() {
     local name=$1 file=$2 content=$3
     grep -qx "<!-- bench/write_tables.sh: $name -->" "$file" || { echo "$file: no table '$name'" >&2; exit 1; }
     awk -v name="$name" -v content="$content" '
-        $0 == "<!-- bench/write_tables.sh: " name " -->" { print; while ((getline line < content) > 0) print line; skip = 1; next }
+        $0 == "<!-- bench/write_tables.sh: " name " -->" {
+            print
+            while ((getline line < content) > 0) print line
+            skip = 1
+            next
+        }
         skip && $0 == "<!-- end of table -->" { skip = 0 }
         !skip' "$file" >"$file.new"
     mv "$file.new" "$file"
@@ -167,11 +179,15 @@ committed() {
 # have the same rows, columns and targets and their figures are written alike; a figure written some other way is
 # left as it is and so shows as a difference.
 mask() {
+    local figure='[0-9]+(\.[0-9]+)?( to [0-9]+(\.[0-9]+)?)?'
+    local machine='^Measured with `make bench` on .+ \(load average [0-9.]+( to [0-9.]+)?\); [0-9]+ runs?\. '
+    local noise='Noise: the ratios of single passes for one call spread by up to [0-9.]+, '
+    noise+='and the runs differed by up to [0-9.]+\.$'
     sed -E \
-        -e 's/^Measured with `make bench` on .+ \(load average [0-9.]+( to [0-9.]+)?\); [0-9]+ runs?\. Noise: the ratios of single passes for one call spread by up to [0-9.]+, and the runs differed by up to [0-9.]+\.$/MACHINE AND NOISE/' \
-        -e 's/\| [0-9]+(\.[0-9]+)?( to [0-9]+(\.[0-9]+)?)? million /| MILLIONS /g' \
+        -e "s/$machine$noise/MACHINE AND NOISE/" \
+        -e "s/\\| $figure million /| MILLIONS /g" \
         -e 's/\| [0-9]+(\.[0-9]+)? \(`[A-Za-z]+`\) /| RATIO OF CALL /g' \
-        -e 's/\| [0-9]+(\.[0-9]+)?( to [0-9]+(\.[0-9]+)?)? /| FIGURE /g; s/\| [0-9]+(\.[0-9]+)?( to [0-9]+(\.[0-9]+)?)? /| FIGURE /g' \
+        -e "s/\\| $figure /| FIGURE /g" \
         -e 's/\| - /| FIGURE /g' \
         -e 's/\| (met|MISSED|FLOOR FAULT) \|$/| RESULT |/' \
         -e 's/\| untraced (met|MISSED); traced (met|MISSED|missed \(reported, not held\)) \|$/| RESULT |/'
