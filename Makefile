@@ -63,15 +63,12 @@ test: packages-test
 	ctest --preset fuzz -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-# Times and instruction counts of every plug-in entry point against its floor, and atshost's frame rate on a long
-# drive (see docs/performance.md). The native tree is configured again when it was made before Google Benchmark
-# was installed.
+# Every plug-in entry point timed against its floor and held to its target, the instructions per Elapse, and
+# atshost's frame rate on a long drive (see docs/performance.md); fails when a target is missed. The output is kept
+# in build/native/bench/bench.txt for bench/write_tables.sh.
 bench: packages-bench
 	@$(MAKE) --no-print-directory native
-	@test -x build/native/bench/ats_bench || { cmake build/native >/dev/null && $(CMAKE_BUILD) native -j $(JOBS); }
-	build/native/bench/ats_bench --benchmark_color=false
-	bash bench/instructions.sh build/native
-	bash bench/drive_rate.sh build/native
+	@bash bench/run.sh build/native
 
 # A long fuzz run of every plug-in (FUZZ_RUNS executions each, side by side) on a corpus kept in build/fuzz.
 FUZZ_RUNS ?= 10000000

@@ -58,11 +58,13 @@ family() {
     esac
 }
 
-printf '%-24s %14s %14s %7s\n' "Elapse" "instructions" "floor" "ratio"
+echo "bench/instructions.sh: instructions per Elapse under callgrind, the same on every run"
+printf '%-28s %12s %12s %7s\n' "call" "instructions" "floor" "ratio"
 while read -r plugin state; do
     [[ "$plugin" == floor ]] && continue
     # The routine behind the Elapse export: Elapse itself, or atsElapse in orsadafirst.
     ir=$(per_frame Elapse,atsElapse "$plugin" "$state")
     f=${floor[$(family "$plugin")]}
-    printf '%-24s %14s %14s %7s\n' "$plugin/$state" "$ir" "$f" "$(awk -v a="$ir" -v b="$f" 'BEGIN { printf "%.2f", a / b }')"
+    printf '%-28s %12s %12s %7s\n' "$plugin/Elapse/$state" "$ir" "$f" \
+        "$(awk -v a="$ir" -v b="$f" 'BEGIN { printf "%.2f", a / b }')"
 done < <("$calls" list)

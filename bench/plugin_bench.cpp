@@ -1,257 +1,282 @@
-// Times every entry point of every built plug-in, called as the host calls it (through the pointers that the
-// loader bound in the built library), next to the floor of the same call, and prints the ratio of each to its
-// floor. Absolute times depend on the machine; the ratios are what the figures in docs/performance.md compare.
+// Times every entry point of every built plug-in against its floor, called as the host calls it (through the
+// pointers that the loader bound in the built library), and holds each ratio to its target.
 //
-// Every benchmark is repeated and the fastest repetition counts: on a busy machine noise only ever adds time. The
-// ratio of each Elapse to its floor is measured once more with the two taking turns, batch by batch, so that both
-// see the same state of the machine; the fastest batch of each side gives the ratio that is held to the target.
-#include <benchmark/benchmark.h>
+// A call and its floor take turns, batch by batch, in one process, so both see the same state of the machine; the
+// fastest batch of each side gives the ratio (on a busy machine noise only ever adds time). The turns are made in
+// several passes; the spread of the passes' own ratios is printed beside the ratio as the measure of the noise.
+//
+// A ratio below 0.9 is not a result: a plug-in cannot do less than the least its call must do, so such a ratio
+// shows a floor that does more than it must, and is reported as a fault of the floor. The exit status is 0 only
+// when every call meets its target and no floor is at fault.
+//
+//   ats_bench [--filter TEXT] [--passes N] [--rounds N] [--plugins DIR]
+//                                  measure (the calls whose name contains TEXT; the plug-ins DIR/NAME.so of another
+//                                  build in place of this build's, to compare a change with what came before)
+//   ats_bench --list               the calls, their floors and targets, unmeasured
 #include <fmt/core.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
-#include <functional>
-#include <map>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
-#include <type_traits>
+#include <string_view>
 #include <vector>
 
 #include "bench/scenarios.hpp"
+#include "host/call_plugin.hpp"
 
 namespace {
 
 using atsbench::Family;
 
-constexpr int frameRepetitions = 7;
-constexpr double frameMinTime = 0.2;
-constexpr int eventRepetitions = 3;
-constexpr double eventMinTime = 0.1;
+// The targets: the largest ratio to its floor that each call may take.
+constexpr double vantelElapseTarget = 1.2;
+constexpr double orsadaElapseTarget = 1.5;
+constexpr double eventTarget = 1.5;
+// Below this a ratio is a fault of the floor.
+constexpr double floorFaultBelow = 0.9;
 
-// The largest ratio of Elapse to its floor that each family is held to.
-double elapseTarget(Family family) { return family == Family::Vantel ? 1.5 : 2.0; }
+double elapseTarget(Family family) { return family == Family::Vantel ? vantelElapseTarget : orsadaElapseTarget; }
 
-double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
-
-// One line of the ratio table: a measured call and the floor it is compared with.
-struct Comparison {
-    std::string measured;
-    std::string floor;
-    double target = 0.0;  // 0: reported, not held to a target
-};
-std::vector<Comparison> comparisons;
-
-// The benchmark of the floor an entry point is compared with: "floor/void(int)".
-std::string floorName(atshost::Entry entry) {
-    return "floor/" + std::string(atsbench::floorRoutine(entry).signature);
-}
-
-// One Elapse and its floor, for the paired measurement.
-struct PairedElapse {
-    std::string name;
+// One measured call: the routine of a plug-in and its floor, with the same arguments.
+struct Case {
+    std::string name;   // "Ats/Elapse/pattern", "orsadagov/SetBeaconData"
+    std::string floor;  // "floor/Elapse/vantel", "floor/beacon"
+    double target = 0.0;
     std::shared_ptr<atshost::PluginLibrary> library;
-    const atsbench::FrameState* frameState;
-    Family family;
+    const atsbench::FrameState* state = nullptr;  // the state the call is measured in
+    atshost::Call call;
+    Family family = Family::Orsada;
 };
-std::vector<PairedElapse> pairedElapses;
 
-constexpr int pairedRounds = 400;
-constexpr int pairedBatch = 2000;
-
-// Nanoseconds per call of one batch of frames.
-double batchNs(atshost::ElapseFn elapse, const ATS_VEHICLESTATE& vehicle, atsbench::HostArrays& arrays) {
-    const auto started = std::chrono::steady_clock::now();
-    for (int i = 0; i < pairedBatch; ++i) benchmark::DoNotOptimize(elapse(vehicle, arrays.panel, arrays.sound));
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - started;
-    return took.count() / pairedBatch;
-}
-
-// Fastest batch of the Elapse over fastest batch of its floor, the two measured in turn.
-double pairedRatio(const PairedElapse& paired, const atsbench::FloorLibrary& floor) {
-    const atshost::PluginApi& api = paired.library->api();
-    paired.frameState->enter(api);
+// Runs `count` calls of the entry point of `call` in `api` and returns nanoseconds per call. A plug-in and its
+// floor go through the same instance of the same loop, with the arguments the call holds.
+//
+// The arguments are read from one record at a fixed place, the same for every case, as a host keeps its records:
+// read from wherever the case lies in memory, their loads could happen to share the low address bits of the stack
+// slot that every call writes, which the processor takes for a dependence and makes the call wait, by a different
+// amount for each case. (A copy on this routine's stack would not do: the compiler builds it field by field and
+// reads it back whole, and the wide loads wait for the narrow stores.)
+double batchNs(const atshost::PluginApi& api, const atshost::Call& caseCall, long count) {
+    alignas(64) static atshost::Call call;
+    call = caseCall;
     atsbench::HostArrays& arrays = atsbench::hostArrays();
-    const ATS_VEHICLESTATE vehicle = paired.frameState->vehicle;
-    const atshost::ElapseFn floorElapse = floor.api(paired.family).Elapse;
-    double plugin = batchNs(api.Elapse, vehicle, arrays);
-    double base = batchNs(floorElapse, vehicle, arrays);
-    for (int round = 0; round < pairedRounds; ++round) {
-        plugin = std::min(plugin, batchNs(api.Elapse, vehicle, arrays));
-        base = std::min(base, batchNs(floorElapse, vehicle, arrays));
-    }
-    return plugin / base;
-}
-
-template <class Call>
-void timeCalls(benchmark::State& state, Call call) {
-    for (auto _ : state) call();
-}
-
-// Times one event routine through its pointer, in a loop of its own, with the arguments of `call`.
-template <class Fn>
-void timeRoutine(benchmark::State& state, Fn fn, const atshost::Call& call) {
-    using std::is_same_v;
-    if constexpr (is_same_v<Fn, atshost::LoadFn>) timeCalls(state, [fn] { fn(); });
-    else if constexpr (is_same_v<Fn, atshost::VersionFn>) timeCalls(state, [fn] { benchmark::DoNotOptimize(fn()); });
-    else if constexpr (is_same_v<Fn, atshost::IntFn>) timeCalls(state, [fn, v = call.value] { fn(v); });
-    else if constexpr (is_same_v<Fn, atshost::VehicleSpecFn>) timeCalls(state, [fn, s = call.spec] { fn(s); });
-    else if constexpr (is_same_v<Fn, atshost::BeaconFn>) timeCalls(state, [fn, b = call.beacon] { fn(b); });
-    // Elapse is timed in its frame states (registerElapse).
-}
-
-// Times the routine of the call's entry point in `api` (a plug-in's, or the floors').
-void timeEvent(benchmark::State& state, const atshost::PluginApi& api, const atshost::Call& call) {
-    switch (call.entry) {
-#define ATSBENCH_TIME(name, fn, arguments, argument, optional) \
-    case atshost::Entry::name: timeRoutine(state, api.name, call); break;
-        ATSHOST_ENTRY_POINTS(ATSBENCH_TIME)
-#undef ATSBENCH_TIME
-    }
-}
-
-benchmark::internal::Benchmark* add(const std::string& name, std::function<void(benchmark::State&)> body,
-                                    bool frame) {
-    return benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& state) { body(state); })
-        ->Repetitions(frame ? frameRepetitions : eventRepetitions)
-        ->MinTime(frame ? frameMinTime : eventMinTime)
-        ->ComputeStatistics("min", fastest)
-        ->ReportAggregatesOnly(true);
-}
-
-void registerElapse(const std::shared_ptr<atshost::PluginLibrary>& library, const atsbench::BuiltPlugin& plugin,
-                    const atsbench::FrameState& frameState, const std::string& floorName) {
-    const std::string name = plugin.name + "/Elapse/" + std::string(frameState.name);
-    add(
-        name,
-        [library, &frameState](benchmark::State& state) {
-            const atshost::PluginApi& api = library->api();
-            frameState.enter(api);
-            atsbench::HostArrays& arrays = atsbench::hostArrays();
-            const ATS_VEHICLESTATE vehicle = frameState.vehicle;
-            timeCalls(state, [&] { benchmark::DoNotOptimize(api.Elapse(vehicle, arrays.panel, arrays.sound)); });
-        },
-        true);
-    comparisons.push_back({name, floorName, elapseTarget(plugin.family)});
-    pairedElapses.push_back({name, library, &frameState, plugin.family});
-}
-
-// The event calls, each next to the empty routine of the same signature.
-void registerEvents(const std::shared_ptr<atshost::PluginLibrary>& library, const atsbench::BuiltPlugin& plugin) {
-    const Family family = plugin.family;
-    for (const atshost::Call& call : atsbench::eventCalls(family)) {
-        const std::string name = plugin.name + "/" + std::string(atshost::entryName(call.entry));
-        add(
-            name,
-            [library, family, call](benchmark::State& state) {
-                const atshost::PluginApi& api = library->api();
-                atsbench::eventState(family).enter(api);
-                atsbench::HostArrays& arrays = atsbench::hostArrays();
-                api.Elapse(atsbench::eventState(family).vehicle, arrays.panel, arrays.sound);
-                timeEvent(state, api, call);
-            },
-            false);
-        comparisons.push_back({name, floorName(call.entry), 0.0});
-    }
-}
-
-void registerFloors(const std::shared_ptr<atsbench::FloorLibrary>& floor, const std::vector<Family>& families) {
-    for (const Family family : families) {
-        add(
-            fmt::format("floor/Elapse/{}", atsbench::familyName(family)),
-            [floor, family](benchmark::State& state) {
-                const atshost::ElapseFn elapse = floor->api(family).Elapse;
-                atsbench::HostArrays& arrays = atsbench::hostArrays();
-                const ATS_VEHICLESTATE vehicle{};
-                timeCalls(state, [&] { benchmark::DoNotOptimize(elapse(vehicle, arrays.panel, arrays.sound)); });
-            },
-            true);
-    }
-    // One floor for each prototype of the event calls; they are the same routines for every family.
-    std::vector<std::string> registered;
-    for (const atshost::Call& call : atsbench::eventCalls(families.front())) {
-        const std::string name = floorName(call.entry);
-        if (std::find(registered.begin(), registered.end(), name) != registered.end()) continue;
-        registered.push_back(name);
-        const atshost::PluginApi* api = &floor->api(families.front());
-        add(name, [floor, api, call](benchmark::State& state) { timeEvent(state, *api, call); }, false);
-    }
-}
-
-// Shows the fastest repetition of every benchmark and keeps its time for the ratio table.
-class FastestReporter : public benchmark::ConsoleReporter {
-public:
-    // Colours only on a terminal.
-    FastestReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_None) {}
-
-    std::map<std::string, double> fastestNs;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        std::vector<Run> shown;
-        for (const Run& run : runs) {
-            if (run.aggregate_name != "min") continue;
-            fastestNs[run.run_name.function_name] = run.GetAdjustedRealTime();
-            shown.push_back(run);
+    double ns = 0.0;
+    atshost::withRoutine(api, call.entry, [&](const char*, auto fn) {
+        const auto started = std::chrono::steady_clock::now();
+        for (long i = 0; i < count; ++i) {
+            atshost::callWith(fn, call, arrays.panel, arrays.sound,
+                              [](auto routine, auto... arguments) { return routine(arguments...); });
         }
-        if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
-    }
+        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - started;
+        ns = took.count() / static_cast<double>(count);
+    });
+    return ns;
+}
+
+struct Options {
+    std::string filter;
+    std::string pluginDir;  // another build's plug-ins, to compare a change with what came before
+    int passes = 30;
+    int rounds = 100;
+    bool list = false;
 };
 
-void printRatios(const FastestReporter& reporter, const atsbench::FloorLibrary& floor) {
-    fmt::print("\nElapse against its floor (ns: fastest repetition above; ratio: measured in turns with the floor):\n");
-    fmt::print("{:<30} {:>9} {:>9} {:>7} {:>10}\n", "call", "ns", "floor ns", "ratio", "target");
-    for (const PairedElapse& paired : pairedElapses) {
-        const Comparison* comparison = nullptr;
-        for (const Comparison& c : comparisons) {
-            if (c.measured == paired.name) comparison = &c;
+// What the passes found for one call.
+struct Measured {
+    long count = 0;                  // calls per batch
+    double ns = 0.0;                 // fastest batch of the call, per call
+    double floorNs = 0.0;            // fastest batch of its floor
+    double lowest = 0.0;             // smallest and largest ratio of a single pass
+    double highest = 0.0;
+    double ratio() const { return ns / floorNs; }
+    double spread() const { return highest - lowest; }
+};
+
+// Batches of about this length: long enough that reading the clock costs nothing, short enough that most batches
+// run between two interruptions of a busy machine.
+constexpr double batchTargetNs = 20000.0;
+
+// One pass over one call: the plug-in's state entered afresh (the other calls of the pass have moved it on), then
+// `rounds` rounds of a batch of the call and a batch of its floor, each side first in every other round.
+void measurePass(const Case& c, const atsbench::FloorLibrary& floors, int rounds, Measured& m) {
+    const atshost::PluginApi& api = c.library->api();
+    const atshost::PluginApi& floorApi = floors.api(c.family);
+    c.state->enter(api);
+    if (c.call.entry != atshost::Entry::Elapse) {
+        atsbench::HostArrays& arrays = atsbench::hostArrays();
+        api.Elapse(c.state->vehicle, arrays.panel, arrays.sound);
+    }
+    if (m.count == 0) {
+        const double estimate = std::max(0.1, std::min(batchNs(api, c.call, 1000), batchNs(floorApi, c.call, 1000)));
+        m.count = std::clamp(static_cast<long>(batchTargetNs / estimate), 1000L, 1000000L);
+    }
+    double plugin = batchNs(api, c.call, m.count);
+    double floor = batchNs(floorApi, c.call, m.count);
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            plugin = std::min(plugin, batchNs(api, c.call, m.count));
+            floor = std::min(floor, batchNs(floorApi, c.call, m.count));
+        } else {
+            floor = std::min(floor, batchNs(floorApi, c.call, m.count));
+            plugin = std::min(plugin, batchNs(api, c.call, m.count));
         }
-        const auto measured = reporter.fastestNs.find(paired.name);
-        if (comparison == nullptr || measured == reporter.fastestNs.end()) continue;  // filtered out
-        const auto base = reporter.fastestNs.find(comparison->floor);
-        const double ratio = pairedRatio(paired, floor);
-        const std::string floorNs =
-            base == reporter.fastestNs.end() ? "-" : fmt::format("{:.2f}", base->second);  // floor filtered out
-        fmt::print("{:<30} {:>9.2f} {:>9} {:>7.2f} {:>10}\n", paired.name, measured->second, floorNs, ratio,
-                   fmt::format("{} {:.1f}", ratio <= comparison->target ? "<=" : "MISSED", comparison->target));
     }
-    fmt::print("\nEvent calls against an empty routine of the same signature (fastest repetition):\n");
-    fmt::print("{:<30} {:>9} {:>9} {:>7}\n", "call", "ns", "floor ns", "ratio");
-    for (const Comparison& comparison : comparisons) {
-        if (comparison.target > 0.0) continue;
-        const auto measured = reporter.fastestNs.find(comparison.measured);
-        const auto base = reporter.fastestNs.find(comparison.floor);
-        if (measured == reporter.fastestNs.end() || base == reporter.fastestNs.end()) continue;
-        fmt::print("{:<30} {:>9.2f} {:>9.2f} {:>7.2f}\n", comparison.measured, measured->second, base->second,
-                   measured->second / base->second);
-    }
+    const double ratio = plugin / floor;
+    const bool first = m.ns == 0.0;
+    m.lowest = first ? ratio : std::min(m.lowest, ratio);
+    m.highest = first ? ratio : std::max(m.highest, ratio);
+    m.ns = first ? plugin : std::min(m.ns, plugin);
+    m.floorNs = first ? floor : std::min(m.floorNs, floor);
 }
+
+std::vector<Case> allCases(const std::vector<std::shared_ptr<atshost::PluginLibrary>>& libraries,
+                           const std::vector<atsbench::BuiltPlugin>& plugins) {
+    std::vector<Case> cases;
+    for (std::size_t i = 0; i < plugins.size(); ++i) {
+        const atsbench::BuiltPlugin& plugin = plugins[i];
+        for (const atsbench::FrameState& state : atsbench::frameStates(plugin.family)) {
+            Case c{.name = fmt::format("{}/Elapse/{}", plugin.name, state.name),
+                   .floor = fmt::format("floor/Elapse/{}", atsbench::familyName(plugin.family)),
+                   .target = elapseTarget(plugin.family),
+                   .library = libraries[i],
+                   .state = &state,
+                   .call = {.entry = atshost::Entry::Elapse, .state = state.vehicle},
+                   .family = plugin.family};
+            cases.push_back(c);
+        }
+    }
+    for (std::size_t i = 0; i < plugins.size(); ++i) {
+        const atsbench::BuiltPlugin& plugin = plugins[i];
+        for (const atshost::Call& call : atsbench::eventCalls(plugin.family)) {
+            Case c{.name = fmt::format("{}/{}", plugin.name, atshost::entryName(call.entry)),
+                   .floor = fmt::format("floor/{}", atsbench::floorRoutine(plugin.family, call.entry).name),
+                   .target = eventTarget,
+                   .library = libraries[i],
+                   .state = &atsbench::eventState(plugin.family),
+                   .call = call,
+                   .family = plugin.family};
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+std::string firstLineOf(const char* path, std::string_view key) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (key.empty()) return line;
+        if (line.starts_with(key)) {
+            const auto colon = line.find(':');
+            return colon == std::string::npos ? line : line.substr(line.find_first_not_of(" \t", colon + 1));
+        }
+    }
+    return "?";
+}
+
+std::string loadAverage() {
+    const std::string line = firstLineOf("/proc/loadavg", "");
+    return line.substr(0, line.find(' '));
+}
+
+bool parseCount(std::string_view text, int& out) {
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), out);
+    return parsed.ec == std::errc() && parsed.ptr == text.data() + text.size() && out > 0;
+}
+
+int usage() {
+    fmt::print(stderr, "usage: ats_bench [--filter TEXT] [--passes N] [--rounds N] [--plugins DIR]\n"
+                       "       ats_bench --list\n");
+    return 2;
+}
+
+constexpr std::string_view rowFormat = "{:<28} {:>8} {:>9} {:>7} {:>7} {:>8}  {}\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
-    const auto floor = std::make_shared<atsbench::FloorLibrary>();
-    const std::vector<atsbench::BuiltPlugin> plugins = atsbench::builtPlugins();
-    std::vector<Family> families;
-    for (const auto& plugin : plugins) {
-        if (std::find(families.begin(), families.end(), plugin.family) == families.end())
-            families.push_back(plugin.family);
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--list") options.list = true;
+        else if (arg == "--filter" && hasValue) options.filter = argv[++i];
+        else if (arg == "--plugins" && hasValue) options.pluginDir = argv[++i];
+        else if (arg == "--passes" && hasValue) {
+            if (!parseCount(argv[++i], options.passes)) return usage();
+        } else if (arg == "--rounds" && hasValue) {
+            if (!parseCount(argv[++i], options.rounds)) return usage();
+        } else return usage();
     }
-    registerFloors(floor, families);
+
+    const auto floors = std::make_unique<atsbench::FloorLibrary>();
+    std::vector<atsbench::BuiltPlugin> plugins = atsbench::builtPlugins();
+    if (!options.pluginDir.empty()) {
+        for (auto& plugin : plugins) plugin.path = options.pluginDir + "/" + plugin.name + ".so";
+    }
     std::vector<std::shared_ptr<atshost::PluginLibrary>> libraries;
-    for (const auto& plugin : plugins) {
-        libraries.push_back(std::make_shared<atshost::PluginLibrary>(plugin.path));
-        const std::string floorName = fmt::format("floor/Elapse/{}", atsbench::familyName(plugin.family));
-        for (const atsbench::FrameState& frameState : atsbench::frameStates(plugin.family))
-            registerElapse(libraries.back(), plugin, frameState, floorName);
-    }
-    for (std::size_t i = 0; i < plugins.size(); ++i) registerEvents(libraries[i], plugins[i]);
+    for (const auto& plugin : plugins) libraries.push_back(std::make_shared<atshost::PluginLibrary>(plugin.path));
+    std::vector<Case> cases = allCases(libraries, plugins);
+    std::erase_if(cases, [&](const Case& c) { return c.name.find(options.filter) == std::string::npos; });
 
-    FastestReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatios(reporter, *floor);
-    benchmark::Shutdown();
-    return 0;
+    if (options.list) {
+        for (const Case& c : cases) fmt::print("{} {} {:.1f}\n", c.name, c.floor, c.target);
+        return 0;
+    }
+
+    fmt::print("ats_bench: every entry point against its floor, the two measured in turns in one process\n");
+    fmt::print("  ratio: fastest batch of the call over fastest batch of its floor, over {} passes of {} rounds\n",
+               options.passes, options.rounds);
+    fmt::print("  spread: largest minus smallest ratio of the single passes (the noise)\n");
+    fmt::print("machine: {}, {} processors, load average {} at the start\n\n",
+               firstLineOf("/proc/cpuinfo", "model name"), sysconf(_SC_NPROCESSORS_ONLN), loadAverage());
+    fmt::print(rowFormat, "call", "ns", "floor ns", "ratio", "spread", "target", "result");
+
+    // The passes go over every call in turn, so that a spell of load on the machine falls into one pass of many
+    // calls rather than into every pass of one. A first short pass, not counted, brings the processor up to speed.
+    std::vector<Measured> measured(cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Measured warmUp;
+        measurePass(cases[i], *floors, 5, warmUp);
+        measured[i].count = warmUp.count;
+    }
+    for (int pass = 0; pass < options.passes; ++pass) {
+        for (std::size_t i = 0; i < cases.size(); ++i) measurePass(cases[i], *floors, options.rounds, measured[i]);
+    }
+
+    int met = 0;
+    int missed = 0;
+    int floorFaults = 0;
+    std::string previousGroup;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const Measured& m = measured[i];
+        // A blank line between the plug-ins' frames and between their event calls.
+        const bool frame = c.call.entry == atshost::Entry::Elapse;
+        const std::string group = c.name.substr(0, c.name.find('/')) + (frame ? "/Elapse" : "");
+        if (!previousGroup.empty() && group != previousGroup) fmt::print("\n");
+        previousGroup = group;
+
+        std::string result = "met";
+        if (m.ratio() < floorFaultBelow) {
+            result = fmt::format("FLOOR FAULT: below {:.1f}, {} does more than it must", floorFaultBelow, c.floor);
+            ++floorFaults;
+        } else if (m.ratio() > c.target) {
+            result = "MISSED";
+            ++missed;
+        } else {
+            ++met;
+        }
+        const std::string ratio = m.ratio() < floorFaultBelow ? std::string("-") : fmt::format("{:.2f}", m.ratio());
+        fmt::print(rowFormat, c.name, fmt::format("{:.2f}", m.ns), fmt::format("{:.2f}", m.floorNs), ratio,
+                   fmt::format("{:.2f}", m.spread()), fmt::format("<= {:.1f}", c.target), result);
+    }
+    fmt::print("\nload average {} at the end\n", loadAverage());
+    fmt::print("ats_bench: {} calls: {} met, {} missed, {} floor faults\n", cases.size(), met, missed, floorFaults);
+    return missed == 0 && floorFaults == 0 ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 
@@ -129,24 +130,38 @@ constexpr FloorRoutine floorOf() {
     else if constexpr (std::is_same_v<Fn, atshost::IntFn>) return {"floorInt", "void(int)"};
     else if constexpr (std::is_same_v<Fn, atshost::VehicleSpecFn>) return {"floorVehicleSpec", "spec"};
     else if constexpr (std::is_same_v<Fn, atshost::BeaconFn>) return {"floorBeacon", "beacon"};
-    else if constexpr (std::is_same_v<Fn, atshost::ElapseFn>) return {"", "Elapse"};
+    else if constexpr (std::is_same_v<Fn, atshost::ElapseFn>) return {"", ""};  // by family, below
     else static_assert(!sizeof(Fn), "a prototype of the entry-point list without a floor");
 }
 
-const char* elapseFloor(Family family) {
+FloorRoutine elapseFloor(Family family) {
     switch (family) {
-        case Family::Orsada: return "floorElapseOrsada";
-        case Family::OrsadaFirst: return "floorElapseFirst";
-        case Family::Vantel: return "floorElapseVantel";
+        case Family::Orsada: return {"floorElapseOrsada", "Elapse/orsada"};
+        case Family::OrsadaFirst: return {"floorElapseFirst", "Elapse/orsadafirst"};
+        case Family::Vantel: return {"floorElapseVantel", "Elapse/vantel"};
     }
-    return "";
+    return {};
+}
+
+// The Vantel event calls that set slots of the plug-in's own panel and sound (bench/floor.cpp), with the arguments
+// of eventCalls().
+std::optional<FloorRoutine> vantelSlotFloor(atshost::Entry entry) {
+    using atshost::Entry;
+    switch (entry) {
+        case Entry::Load: return FloorRoutine{"floorLoadVantel", "Load/vantel"};
+        case Entry::Initialize: return FloorRoutine{"floorInitializeVantel", "Initialize/vantel"};
+        case Entry::DoorOpen: return FloorRoutine{"floorDoorOpenVantel", "DoorOpen/vantel"};
+        case Entry::DoorClose: return FloorRoutine{"floorDoorCloseVantel", "DoorClose/vantel"};
+        case Entry::KeyDown: return FloorRoutine{"floorKeyDownVantel", "KeyDown/vantel"};
+        case Entry::SetBeaconData: return FloorRoutine{"floorBeaconVantel", "SetBeaconData/vantel"};
+        default: return std::nullopt;
+    }
 }
 
 atshost::PluginApi bindFloors(void* handle, Family family) {
     return atshost::bindEntryPoints(floorModulePath, [handle, family](const char* name) -> void* {
         const auto entry = atshost::entryNamed(name);
-        const FloorRoutine floor = floorRoutine(*entry);
-        const std::string symbol = *entry == atshost::Entry::Elapse ? elapseFloor(family) : std::string(floor.symbol);
+        const std::string symbol(floorRoutine(family, *entry).symbol);
         void* found = dlsym(handle, symbol.c_str());
         if (found == nullptr) throw std::runtime_error(std::string(floorModulePath) + ": missing " + symbol);
         return found;
@@ -219,7 +234,11 @@ ATS_VEHICLESPEC vehicleSpecArgument() {
     return spec;
 }
 
-FloorRoutine floorRoutine(atshost::Entry entry) {
+FloorRoutine floorRoutine(Family family, atshost::Entry entry) {
+    if (entry == atshost::Entry::Elapse) return elapseFloor(family);
+    if (family == Family::Vantel) {
+        if (const auto slots = vantelSlotFloor(entry)) return *slots;
+    }
     switch (entry) {
 #define ATSBENCH_FLOOR(name, fn, arguments, argument, optional) \
     case atshost::Entry::name: return floorOf<atshost::fn>();

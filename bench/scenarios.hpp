@@ -47,15 +47,16 @@ const FrameState& eventState(Family family);
 std::vector<atshost::Call> eventCalls(Family family);
 ATS_VEHICLESPEC vehicleSpecArgument();
 
-// The floor routine of an entry point: one for each prototype of the host's list (an Elapse floor for each
-// family), named by its symbol in the floor module and, in the benchmarks, by the prototype.
+// The floor routine of an entry point for a family, named by its symbol in the floor module and, in the
+// benchmarks, by what it stands for: the prototype of an event call that writes no slot ("void(int)"), or the call
+// and family whose slots it writes ("Elapse/vantel", "Initialize/vantel").
 struct FloorRoutine {
-    std::string_view symbol;     // empty for Elapse, whose floor depends on the family
-    std::string_view signature;  // "void()", "int()", "void(int)", "spec", "beacon"; "Elapse" for Elapse
+    std::string_view symbol;
+    std::string_view name;
 };
-FloorRoutine floorRoutine(atshost::Entry entry);
+FloorRoutine floorRoutine(Family family, atshost::Entry entry);
 
-// The floor module, bound for each family like a plug-in: every entry point is the floor of its prototype.
+// The floor module, bound for each family like a plug-in: every entry point is its floor for the family.
 class FloorLibrary {
 public:
     FloorLibrary();

@@ -104,8 +104,9 @@ endfunction()
 
 # ats_add_plugin(NAME SOURCES...): a plug-in library named exactly NAME (no "lib" prefix) whose export table is
 # NAME.def next to the sources: the .def itself on Windows, an ELF version script made from it elsewhere. SOURCES are
-# the entry unit NAME.cpp and the plug-in's core; the core (property ATS_CORE_SOURCES) is what the plug-in's fuzz
-# target builds in next to the entry unit. The plug-in joins the global list ATS_PLUGINS.
+# the entry unit NAME.cpp and the plug-in's core, if it has sources of its own (a core may be defined in headers that
+# the entry unit includes); the core (property ATS_CORE_SOURCES) is what the plug-in's fuzz target builds in next to
+# the entry unit. The plug-in joins the global list ATS_PLUGINS.
 function(ats_add_plugin name)
     set(def_file "${CMAKE_CURRENT_SOURCE_DIR}/${name}.def")
     set(core ${ARGN})

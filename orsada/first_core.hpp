@@ -16,6 +16,7 @@
 
 #include "interface/arithmetic.hpp"
 #include "interface/ats_records.hpp"
+#include "interface/set_if_changed.hpp"
 #include "interface/sound.hpp"
 #include "orsada/beacon_check.hpp"
 #include "orsada/common_core.hpp"
@@ -46,10 +47,12 @@ struct FirstCore : CommonCore {
     // The state record: the fields of CommonCore and these. Zero at load (every sound command therefore SoundLoop);
     // see initialize() for what a run resets. Fields not reset there carry over from the previous run: a beacon trip,
     // a deadman brake, the door state and the handle positions survive a restart.
-    bool deadmanBrake = false;
+    // The three sounds first, so that they lie next to CommonCore's bell: Initialize stops the four as two 64-bit
+    // stores.
     std::int32_t movingOnSound = ats::SoundLoop;
     std::int32_t movingOffSound = ats::SoundLoop;
     std::int32_t powerSound = ats::SoundLoop;
+    bool deadmanBrake = false;
 
     // Every start mode gives the same start: ATS off, all four sounds stopped, the brake handle taken to be at
     // emergency until the host reports it, so key 5 is accepted straight away.
@@ -139,7 +142,8 @@ struct FirstCore : CommonCore {
 private:
     // Evaluated in every frame, whatever the ATS switch: while the condition lasts it latches again.
     void applyDeadmanTrip() noexcept {
-        if (doorsClosed && !deadmanHeld && (driverPower != 0 || driverReverser != 0)) {
+        // The grip first: held, as in most frames, it decides alone.
+        if (!deadmanHeld && doorsClosed && (driverPower != 0 || driverReverser != 0)) [[unlikely]] {
             bellSound = ats::SoundLoop;
             deadmanAlarm = true;
             deadmanBrake = true;
@@ -149,26 +153,26 @@ private:
     // Each sound of the pair is set by its own side and keeps its command while the other side holds.
     void updateMovingIndicator(float speed) noexcept {
         if (doorsClosed && speed > movingThreshold) {
-            movingIndicator = 1;
-            movingOnSound = ats::SoundOnce;
+            ats::setIfChanged(movingIndicator, 1);
+            ats::setIfChanged(movingOnSound, ats::SoundOnce);
         } else {
-            movingIndicator = 0;
-            movingOffSound = ats::SoundOnce;
+            ats::setIfChanged(movingIndicator, 0);
+            ats::setIfChanged(movingOffSound, ats::SoundOnce);
         }
     }
 
     // The full service position silences the alarm (also one that this frame has just latched); the deadman brake
     // stays until key 4.
     void acknowledgeDeadmanAlarm() noexcept {
-        if (deadmanAlarm && driverBrake == brakeNotches) {
+        if (deadmanAlarm && driverBrake == brakeNotches) [[unlikely]] {
             bellSound = ats::SoundStop;
             deadmanAlarm = false;
         }
     }
 
     std::int32_t selectBrake() const noexcept {
-        if (atsTripped || !atsOn) return emergencyNotch;
-        if (deadmanBrake) return brakeNotches;
+        if (atsTripped || !atsOn) [[unlikely]] return emergencyNotch;
+        if (deadmanBrake) [[unlikely]] return brakeNotches;
         return driverBrake;
     }
 
@@ -176,15 +180,15 @@ private:
     std::int32_t selectPower() const noexcept { return (doorsClosed && driverBrake == 0) ? driverPower : 0; }
 
     void writePanel(std::int32_t* slots) const noexcept {
-        writeCommonPanel(slots);
-        slots[first::panel::deadmanBrake] = ats::asFlag(deadmanBrake);
-        slots[first::panel::braking] = ats::asFlag(atsTripped || deadmanBrake);
+        static_assert(first::panel::deadmanBrake == 1 && first::panel::braking == 2);
+        writeCommonPanel(slots, ats::asFlag(deadmanBrake), ats::asFlag(atsTripped || deadmanBrake));
+        slots[panel::movingIndicator] = movingIndicator;  // slot 7 is never written
     }
 
     void writeSound(std::int32_t* slots) const noexcept {
+        static_assert(first::sound::movingOff == first::sound::movingOn + 1);
         writeCommonSound(slots);
-        slots[first::sound::movingOn] = movingOnSound;
-        slots[first::sound::movingOff] = movingOffSound;
+        writeSlotPair(slots + first::sound::movingOn, movingOnSound, movingOffSound);  // slots 2 and 3
         slots[first::sound::power] = powerSound;
     }
 };

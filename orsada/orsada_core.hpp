@@ -6,6 +6,7 @@
 
 #include "interface/arithmetic.hpp"
 #include "interface/ats_records.hpp"
+#include "interface/set_if_changed.hpp"
 #include "interface/sound.hpp"
 #include "orsada/beacon_check.hpp"
 #include "orsada/common_core.hpp"
@@ -77,7 +78,7 @@ struct OrsadaCore : CommonCore {
         const float speed = state.speed;
         currentSpeed = speed;
         applyDeadmanTrip();
-        movingIndicator = ats::asFlag(doorsClosed && speed > movingThreshold);
+        ats::setIfChanged(movingIndicator, ats::asFlag(doorsClosed && speed > movingThreshold));
         if constexpr (governor) {
             applyOverspeedBrake(speed);
             applyPowerCutOff(speed);
@@ -145,7 +146,7 @@ struct OrsadaCore : CommonCore {
 private:
     // Evaluated in every frame: while the condition lasts it sets the alarm, the trip and the bell again.
     void applyDeadmanTrip() noexcept {
-        if (atsOn && doorsClosed && !deadmanHeld && (driverPower != 0 || driverReverser != 0)) {
+        if (atsOn && doorsClosed && !deadmanHeld && (driverPower != 0 || driverReverser != 0)) [[unlikely]] {
             deadmanAlarm = true;
             atsTripped = true;
             bellSound = ats::SoundLoop;
@@ -154,8 +155,9 @@ private:
 
     // No latch: follows the signed speed frame by frame, so it never acts while running backwards.
     void applyOverspeedBrake(float speed) noexcept {
-        overspeedBrake =
-            atsOn && static_cast<double>(speed) >= static_cast<double>(ats::wrappingAdd(governorSpeed, overspeedMargin));
+        const double limit = static_cast<double>(ats::wrappingAdd(governorSpeed, overspeedMargin));
+        const bool over = static_cast<double>(speed) >= limit;
+        ats::setIfChanged(overspeedBrake, static_cast<bool>(atsOn & over));  // both in every frame: no branch
     }
 
     // A latch on the speed truncated toward zero: set when |t| > 108, cleared when |t| < 105. Comparing |speed|
@@ -163,30 +165,30 @@ private:
     // conversion (undefined for NaN and huge values), and leaves the latch alone for a NaN speed.
     void applyPowerCutOff(float speed) noexcept {
         const float magnitude = std::fabs(speed);
-        if (magnitude >= cutOffSetSpeed) powerCutOff = true;
-        if (magnitude < cutOffClearSpeed) powerCutOff = false;
+        if (magnitude >= cutOffSetSpeed) [[unlikely]] ats::setIfChanged(powerCutOff, true);
+        if (magnitude < cutOffClearSpeed) [[likely]] ats::setIfChanged(powerCutOff, false);
     }
 
     std::int32_t selectBrake() const noexcept {
-        if (atsTripped || !atsOn) return emergencyNotch;
-        if (overspeedBrake) return brakeNotches;
+        if (atsTripped || !atsOn) [[unlikely]] return emergencyNotch;
+        if (overspeedBrake) [[unlikely]] return brakeNotches;
         return driverBrake;
     }
 
     std::int32_t selectPower() const noexcept {
-        std::int32_t power = (doorsClosed && !powerCutOff) ? driverPower : 0;
+        std::int32_t power = driverPower;
+        if (!doorsClosed || powerCutOff) [[unlikely]] power = 0;
         // The substitution comes after the gating and overrides it.
         if constexpr (governor) {
-            if (notchSwitch == 1 && driverPower == substitutedNotch) power = substituteNotch;
+            if (notchSwitch == 1 && driverPower == substitutedNotch) [[unlikely]] power = substituteNotch;
         }
         return power;
     }
 
     void writePanel(std::int32_t* slots) const noexcept {
-        writeCommonPanel(slots);
-        slots[panel::overspeedBrake] = ats::asFlag(overspeedBrake);
-        slots[panel::atsTripped] = ats::asFlag(atsTripped);
-        slots[panel::notchSwitch] = notchSwitch;
+        static_assert(panel::overspeedBrake == 1 && panel::atsTripped == 2 && panel::notchSwitch == panel::movingIndicator + 1);
+        writeCommonPanel(slots, ats::asFlag(overspeedBrake), ats::asFlag(atsTripped));
+        writeSlotPair(slots + panel::movingIndicator, movingIndicator, notchSwitch);  // slot 7: panel::notchSwitch
     }
 };
 

@@ -12,7 +12,7 @@ declare -A group=(
     [cross]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64"
     [wine]="wine wine64 wine32:i386"
     [test]="libgtest-dev libgmock-dev clang libclang-rt-14-dev librsvg2-bin chromium"
-    [bench]="libbenchmark-dev valgrind"
+    [bench]="valgrind"
 )
 
 wanted=()

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "tests/vantel/ats_cab.hpp"
 #include "vantel/stop_pattern.hpp"
@@ -69,6 +70,35 @@ TYPED_TEST(StopPattern, ComparedAsSingleFloats) {
     cab.beacon(7, 0, 0);
     EXPECT_EQ(cab.frame(stored, 100, 1000.0).panel[patternLamp], 0);
     EXPECT_EQ(cab.frame(std::nextafter(stored, infinity), 200, 1000.0).panel[patternLamp], 1);
+}
+
+// The frame decides "faster than the pattern" from the squares where it can (exceedsStopPattern); the answer must be
+// the pattern speed's own for every distance and speed, also a float or a few floats either side of the pattern.
+TEST(PatternSpeed, ExceededExactlyWhenFasterThanTheStoredPattern) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> distances = {0.0, -0.0, -0.5, -1e9, nan, 1e300, std::numeric_limits<double>::infinity(),
+                                     std::numeric_limits<double>::denorm_min()};
+    for (double d = 1e-6; d < 1e13; d *= 1.37) distances.push_back(d);
+    for (double d = 0.25; d < 2000.0; d += 0.25) distances.push_back(d);
+    std::vector<float> speeds = {0.0f, -0.0f, 2.0f, 2.5f, 3.0f, std::nextafter(3.0f, 0.0f), 1e6f,
+                                 std::nextafter(1e6f, infinity), -5.0f, infinity, -infinity,
+                                 std::numeric_limits<float>::quiet_NaN()};
+    for (float v = 0.01f; v < 3e6f; v *= 1.21f) speeds.push_back(v);
+    for (const bool ahead : {true, false}) {
+        for (const double d : distances) {
+            std::vector<float> near = speeds;
+            float around = stopPatternSpeed(d, ahead);
+            for (int step = 0; step < 4 && std::isfinite(around); ++step) around = std::nextafter(around, 0.0f);
+            for (int step = 0; step < 9 && std::isfinite(around); ++step) {
+                near.push_back(around);
+                around = std::nextafter(around, infinity);
+            }
+            for (const float v : near) {
+                ASSERT_EQ(exceedsStopPattern(d, ahead, v), stopPatternSpeed(d, ahead) < v)
+                    << "distance " << d << ", speed " << v << ", stop location ahead " << ahead;
+            }
+        }
+    }
 }
 
 // --- The pattern on an approach ----------------------------------------------------------------------------------
