@@ -15,7 +15,8 @@
 # error of the table. Exit status: 0 when every mutation is caught or marked equivalent, 1 when one survived,
 # 2 on an error of the table or of the unchanged build.
 #
-# The Windows checks (windows.*, imports.*.win32/win64) read the cross-built trees and do not take part.
+# The Windows checks (windows.*, imports.*.win32/win64, the bad-input row that feeds a DLL to the Linux atshost)
+# read the cross-built trees and do not take part.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,7 +36,7 @@ work=$(cd "$work" && pwd)
 src=$work/src
 build=$work/build
 log=$work/logs
-exclude='^windows\.|^imports\..*\.win(32|64)$'
+exclude='^windows\.|^imports\..*\.win(32|64)$|WindowsPluginOnLinux'
 
 fail() { echo "mutate: $*" >&2; exit 2; }
 
