@@ -109,9 +109,7 @@ constexpr const char* pluginSuffix = ".so";
 
 int driveCommand(const DriveOptions& options, std::FILE* out, std::FILE* err) {
     return exitCodeOf(err, [&] {
-        Drive drive = parseDrive(readInputFile(options.drive));
-        checkPluginHeader(drive.path, drive.pluginLine, drive.plugin, options.plugin, options.anyPlugin);
-        applyStepOption(drive, options.step);
+        Drive drive = readDriveFor(options.drive, options.plugin, options.anyPlugin, options.step);
         const std::optional<Profile> profile = chooseProfile(options.profile, options.plugin, options.anyPlugin);
         RecordWindow window;
         window.byTime = options.axis != "location";

@@ -42,6 +42,14 @@ void applyStepOption(Drive& drive, const std::optional<double>& step) {
     }
 }
 
+Drive readDriveFor(const std::string& path, const std::string& plugin, bool anyPlugin,
+                   const std::optional<double>& step) {
+    Drive drive = parseDrive(readInputFile(path));
+    checkPluginHeader(drive.path, drive.pluginLine, drive.plugin, plugin, anyPlugin);
+    applyStepOption(drive, step);
+    return drive;
+}
+
 std::optional<Profile> chooseProfile(const std::optional<std::string>& file, const std::string& plugin,
                                      bool anyPlugin) {
     const std::string loaded = std::filesystem::path(plugin).stem().string();

@@ -36,6 +36,11 @@ void checkPluginHeader(const std::string& file, int line, std::string_view heade
 
 // `--step SECONDS` in place of the drive's own step, when given. Throws InputError when it is no frame step.
 void applyStepOption(Drive& drive, const std::optional<double>& step);
+
+// The drive file of a `drive` or `lock` command, read and checked against the plug-in given (its `plugin` header)
+// and the `--step` option. Throws InputError.
+Drive readDriveFor(const std::string& path, const std::string& plugin, bool anyPlugin,
+                   const std::optional<double>& step);
 // The profile a run names its outputs with: the file given with --profile (which must describe the plug-in given,
 // as its `plugin` names it, unless `anyPlugin`), else the built-in one of the plug-in's name, else none. Throws
 // InputError.

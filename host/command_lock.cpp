@@ -64,9 +64,7 @@ struct DrivePlaces {
 
 int lockCommand(const LockOptions& options, std::FILE* out, std::FILE* err) {
     return exitCodeOf(err, [&] {
-        Drive drive = parseDrive(readInputFile(options.drive));
-        checkPluginHeader(drive.path, drive.pluginLine, drive.plugin, options.plugin, options.anyPlugin);
-        applyStepOption(drive, options.step);
+        Drive drive = readDriveFor(options.drive, options.plugin, options.anyPlugin, options.step);
         RunFiles files;
         files.input(options.drive, "the drive");
         files.input(options.plugin, "the plug-in");
