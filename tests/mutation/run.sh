@@ -16,7 +16,7 @@
 # 2 on an error of the table or of the unchanged build.
 #
 # The Windows checks (windows.*, imports.*.win32/win64, the bad-input row that feeds a DLL to the Linux atshost)
-# read the cross-built trees and do not take part.
+# read the cross-built trees and do not take part; nor does mutation.anchors, which fails on every mutated source.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
