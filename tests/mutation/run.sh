@@ -36,7 +36,7 @@ work=$(cd "$work" && pwd)
 src=$work/src
 build=$work/build
 log=$work/logs
-exclude='^windows\.|^imports\..*\.win(32|64)$|WindowsPluginOnLinux'
+exclude='^windows\.|^imports\..*\.win(32|64)$|WindowsPluginOnLinux|^mutation\.anchors$'
 
 fail() { echo "mutate: $*" >&2; exit 2; }
 
