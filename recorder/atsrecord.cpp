@@ -10,12 +10,7 @@ atsrecord::Recorder recorder;
 using atshost::Call;
 using atshost::Entry;
 
-void forward(Entry entry, std::int32_t value = 0) noexcept {
-    Call call;
-    call.entry = entry;
-    call.value = value;
-    recorder.call(call);
-}
+void forward(Entry entry, std::int32_t value = 0) noexcept { recorder.call({.entry = entry, .value = value}); }
 
 }  // namespace
 
@@ -24,10 +19,7 @@ ATS_ENTRY_POINT(void, Load, ()) { recorder.load(); }
 ATS_ENTRY_POINT(void, Dispose, ()) { recorder.dispose(); }
 ATS_ENTRY_POINT(std::int32_t, GetPluginVersion, ()) { return recorder.version(); }
 ATS_ENTRY_POINT(void, SetVehicleSpec, (ATS_VEHICLESPEC spec)) {
-    Call call;
-    call.entry = Entry::SetVehicleSpec;
-    call.spec = spec;
-    recorder.call(call);
+    recorder.call({.entry = Entry::SetVehicleSpec, .spec = spec});
 }
 ATS_ENTRY_POINT(void, Initialize, (std::int32_t mode)) { forward(Entry::Initialize, mode); }
 ATS_ENTRY_POINT(ATS_HANDLES, Elapse, (ATS_VEHICLESTATE state, std::int32_t* panel, std::int32_t* sound)) {
@@ -43,10 +35,7 @@ ATS_ENTRY_POINT(void, DoorOpen, ()) { forward(Entry::DoorOpen); }
 ATS_ENTRY_POINT(void, DoorClose, ()) { forward(Entry::DoorClose); }
 ATS_ENTRY_POINT(void, SetSignal, (std::int32_t aspect)) { forward(Entry::SetSignal, aspect); }
 ATS_ENTRY_POINT(void, SetBeaconData, (ATS_BEACONDATA beacon)) {
-    Call call;
-    call.entry = Entry::SetBeaconData;
-    call.beacon = beacon;
-    recorder.call(call);
+    recorder.call({.entry = Entry::SetBeaconData, .beacon = beacon});
 }
 ATS_ENTRY_POINT(void, MasconKeyLoc, (std::int32_t value)) { forward(Entry::MasconKeyLoc, value); }
 ATS_ENTRY_POINT(void, CabSelectSWChanged, (std::int32_t value)) { forward(Entry::CabSelectSWChanged, value); }

@@ -19,15 +19,16 @@ TestFolder::TestFolder(std::string_view prefix) {
     std::string name = std::string(prefix) + "-" + std::to_string(getpid()) + "-" +
                        testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(name.begin(), name.end(), '/', '-');
-    path_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
+    path_.reset(new std::filesystem::path(std::filesystem::temp_directory_path() / name));
+    std::filesystem::remove_all(*path_);
+    std::filesystem::create_directories(*path_);
 }
 
-TestFolder::~TestFolder() {
+void TestFolder::Remove::operator()(const std::filesystem::path* path) const noexcept {
     std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::permissions(*path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(*path, ignored);
+    delete path;
 }
 
 namespace fs = std::filesystem;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,16 +15,17 @@ namespace atstest {
 class TestFolder {
 public:
     explicit TestFolder(std::string_view prefix);
-    ~TestFolder();
-    TestFolder(const TestFolder&) = delete;
-    TestFolder& operator=(const TestFolder&) = delete;
 
-    const std::filesystem::path& path() const noexcept { return path_; }
-    operator const std::filesystem::path&() const noexcept { return path_; }
-    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+    const std::filesystem::path& path() const noexcept { return *path_; }
+    operator const std::filesystem::path&() const noexcept { return *path_; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return *path_ / name; }
 
 private:
-    std::filesystem::path path_;
+    // Removes the folder with everything in it.
+    struct Remove {
+        void operator()(const std::filesystem::path* path) const noexcept;
+    };
+    std::unique_ptr<const std::filesystem::path, Remove> path_;
 };
 
 std::string readFile(const std::filesystem::path& path);
