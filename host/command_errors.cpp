@@ -8,16 +8,6 @@
 #include "interface/version.hpp"
 
 namespace atshost {
-namespace {
-
-// Plug-in names compare as Windows compares file names: letter case aside.
-bool sameName(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-}  // namespace
-
 std::string versionText() {
     return fmt::format("atshost {} (plug-in interface version {:#x}, {})", ATSHOST_VERSION, ats::PluginVersion,
                        sizeof(void*) == 8 ? "64-bit" : "32-bit");
@@ -27,7 +17,7 @@ void checkPluginHeader(const std::string& file, int line, std::string_view heade
                        bool anyPlugin) {
     if (header.empty() || anyPlugin) return;
     const std::string loaded = std::filesystem::path(plugin).stem().string();
-    if (!sameName(header, loaded)) {
+    if (!sameNameIgnoringCase(header, loaded)) {
         throw InputError(fmt::format("{}:{}: written for the plug-in {}, not {} (--any-plugin runs it anyway)", file,
                                      line, clip(header), clip(loaded)));
     }
@@ -59,7 +49,7 @@ std::optional<Profile> chooseProfile(const std::optional<std::string>& file, con
         return *bundled;
     }
     Profile profile = readProfile(*file);
-    if (!anyPlugin && !sameName(profile.plugin, loaded)) {
+    if (!anyPlugin && !sameNameIgnoringCase(profile.plugin, loaded)) {
         throw InputError(fmt::format("{}: the profile of the plug-in {}, not {} (--any-plugin uses it anyway)", *file,
                                      clip(profile.plugin), clip(loaded)));
     }

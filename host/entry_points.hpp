@@ -89,6 +89,7 @@ struct PluginApi {
     ATSHOST_ENTRY_POINTS(ATSHOST_MEMBER)
 #undef ATSHOST_MEMBER
 
+    // Whether the plug-in exports `entry` (always, but for an optional one).
     bool has(Entry entry) const noexcept;
 };
 
@@ -103,6 +104,12 @@ void withRoutine(const PluginApi& api, Entry entry, F&& f) {
         ATSHOST_ENTRY_POINTS(ATSHOST_WITH_ROUTINE)
 #undef ATSHOST_WITH_ROUTINE
     }
+}
+
+inline bool PluginApi::has(Entry entry) const noexcept {
+    bool bound = false;
+    withRoutine(*this, entry, [&](const char*, auto routine) { bound = routine != nullptr; });
+    return bound;
 }
 
 }  // namespace atshost

@@ -78,10 +78,9 @@ std::size_t parseSlot(std::string_view text, std::string_view what) {
 
 std::int32_t parseValue(std::string_view text, std::string_view what, const CallContext& context) {
     if (text == "untouched") return untouchedSlot;
-    if (text == "SoundStop") return ats::SoundStop;
-    if (text == "SoundLoop") return ats::SoundLoop;
-    if (text == "SoundOnce") return ats::SoundOnce;
-    if (text == "SoundContinue") return ats::SoundContinue;
+    for (const std::int32_t command : {ats::SoundStop, ats::SoundLoop, ats::SoundOnce, ats::SoundContinue}) {
+        if (text == soundCommandName(command)) return command;
+    }
     return parseNotch(text, what, context);
 }
 
@@ -133,17 +132,19 @@ std::vector<SlotExpect> parseSlotExpects(const std::vector<Word>& words, std::si
     return items;
 }
 
+std::string_view soundCommandName(std::int32_t value) noexcept {
+    switch (value) {
+        case ats::SoundStop: return "SoundStop";
+        case ats::SoundLoop: return "SoundLoop";
+        case ats::SoundOnce: return "SoundOnce";
+        case ats::SoundContinue: return "SoundContinue";
+        default: return {};
+    }
+}
+
 std::string slotValueText(Target target, std::int32_t value) {
     if (value == untouchedSlot) return "untouched";
-    if (target == Target::Sound) {
-        switch (value) {
-            case ats::SoundStop: return "SoundStop";
-            case ats::SoundLoop: return "SoundLoop";
-            case ats::SoundOnce: return "SoundOnce";
-            case ats::SoundContinue: return "SoundContinue";
-            default: break;
-        }
-    }
+    if (target == Target::Sound && !soundCommandName(value).empty()) return std::string(soundCommandName(value));
     return fmt::format("{}", value);
 }
 

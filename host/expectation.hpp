@@ -56,6 +56,9 @@ std::vector<SlotExpect> parseSlotExpects(const std::vector<Word>& words, std::si
 // Checks one line; returns "" when every item holds, else "expected ..., got ..." for the items that do not.
 std::string checkSlotExpects(const std::vector<SlotExpect>& items, const Observed& observed);
 
+// The name of a sound command (SoundStop, SoundLoop, SoundOnce, SoundContinue), or empty for any other value.
+std::string_view soundCommandName(std::int32_t value) noexcept;
+
 // A value as an expect line would write it: sound commands and `untouched` by name.
 std::string slotValueText(SlotExpect::Target target, std::int32_t value);
 

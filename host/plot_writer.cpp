@@ -404,13 +404,14 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
         const char* colour;
         const char* text;
         int shape;  // 0 line, 1 dashed line, 2 triangle, 3 box, 4 thick bar, 5 dot
+        bool shown = true;  // only what the plot can show
     };
     const bool anySound = std::any_of(rows.begin(), rows.end(), [](const auto* c) { return c->kind == SlotKind::Sound; });
     const bool anyLamp = std::any_of(rows.begin(), rows.end(), [](const auto* c) { return c->kind != SlotKind::Sound; });
     const Entry legend[] = {{speedColour, "speed", 0},
-                            {limitColour, "supervised limit (panel)", 0},
+                            {limitColour, "supervised limit (panel)", 0, record.hasLimit()},
                             {beaconColour, "beacon, its check's limit", 4},
-                            {targetColour, "driver's target speed", 1},
+                            {targetColour, "driver's target speed", 1, !byTime},
                             {tripColour, "trip and its cause", 2},
                             {tripColour, "under ATS brake", 3},
                             {stationColour, "station stop", 0},
@@ -420,17 +421,12 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
                             {keyColour, "key", 0},
                             {doorColour, "doors", 0},
                             {resetColour, "reset", 0},
-                            {lampColour, "lamp lit", 4},
-                            {soundColour, "sound: loop, once, continue", 5}};
+                            {lampColour, "lamp lit", 4, anyLamp},
+                            {soundColour, "sound: loop, once, continue", 5, anySound}};
     double lx = left;
     double ly = legendTop + 6;
     for (const Entry& e : legend) {
-        // Only what the plot can show.
-        const std::string_view text = e.text;
-        if ((text.rfind("supervised", 0) == 0 && !record.hasLimit()) || (text.rfind("driver's target", 0) == 0 && byTime) ||
-            (text.rfind("sound", 0) == 0 && !anySound) || (text.rfind("lamp", 0) == 0 && !anyLamp)) {
-            continue;
-        }
+        if (!e.shown) continue;
         const double w = 34 + textWidth(e.text, 11);
         if (lx + w > right) {
             lx = left;

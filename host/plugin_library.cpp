@@ -30,14 +30,4 @@ PluginLibrary::~PluginLibrary() { close(handle_); }
 
 void* PluginLibrary::find(const char* name) const noexcept { return symbol(handle_, name); }
 
-bool PluginApi::has(Entry entry) const noexcept {
-    switch (entry) {
-#define ATSHOST_HAS(name, fn, arguments, argument, optional) \
-    case Entry::name: return name != nullptr;
-        ATSHOST_ENTRY_POINTS(ATSHOST_HAS)
-#undef ATSHOST_HAS
-    }
-    return false;
-}
-
 }  // namespace atshost

@@ -411,12 +411,6 @@ Profile readProfile(const std::string& path) {
 
 namespace {
 
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 const std::vector<Profile>& bundled() {
     static const std::vector<Profile> profiles = [] {
         std::vector<Profile> out;
@@ -433,7 +427,7 @@ const std::vector<Profile>& bundled() {
 
 const Profile* bundledProfile(std::string_view pluginName) {
     for (const Profile& p : bundled()) {
-        if (sameName(p.plugin, pluginName)) return &p;
+        if (sameNameIgnoringCase(p.plugin, pluginName)) return &p;
     }
     return nullptr;
 }

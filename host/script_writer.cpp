@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "interface/sound.hpp"
 
 namespace atshost {
 namespace {
@@ -26,16 +25,6 @@ constexpr std::array<std::string_view, 4> handleNames{"brake", "power", "reverse
 
 bool sameBits(const ATS_VEHICLESTATE& a, const ATS_VEHICLESTATE& b) noexcept {
     return std::memcmp(&a, &b, sizeof a) == 0;  // 40 bytes without padding (interface/ats_records.hpp)
-}
-
-std::string_view soundName(std::int32_t value) noexcept {
-    switch (value) {
-        case ats::SoundStop: return "SoundStop";
-        case ats::SoundLoop: return "SoundLoop";
-        case ats::SoundOnce: return "SoundOnce";
-        case ats::SoundContinue: return "SoundContinue";
-        default: return {};
-    }
 }
 
 }  // namespace
@@ -70,36 +59,15 @@ void ScriptWriter::put(std::int64_t value) noexcept {
     put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-namespace {
-
-// bits:0x followed by the value's bits, all hex digits written: what the reader takes for an exact bit pattern.
-template <class Bits>
-std::string_view bitsText(char (&out)[32], Bits bits) noexcept {
-    constexpr int digits = sizeof(Bits) * 2;
-    std::memcpy(out, "bits:0x", 7);
-    for (int i = 0; i < digits; ++i) out[7 + i] = "0123456789abcdef"[(bits >> (4 * (digits - 1 - i))) & 0xf];
-    return std::string_view(out, 7 + digits);
-}
-
-// The shortest decimal that reads back as the same value; NaN (with its payload) and subnormal numbers as their
-// bits, which no decimal reader has to get right.
-template <class Float, class Bits>
-std::string_view exactText(char (&out)[32], Float value) noexcept {
-    if (std::isnan(value) || std::fpclassify(value) == FP_SUBNORMAL) return bitsText(out, std::bit_cast<Bits>(value));
-    const auto end = std::to_chars(out, out + sizeof out, value).ptr;
-    return std::string_view(out, static_cast<std::size_t>(end - out));
-}
-
-}  // namespace
 
 void ScriptWriter::put(float value) noexcept {
-    char text[32];
-    put(exactText<float, std::uint32_t>(text, value));
+    NumberText text;
+    put(exactNumber(text, value));
 }
 
 void ScriptWriter::put(double value) noexcept {
-    char text[32];
-    put(exactText<double, std::uint64_t>(text, value));
+    NumberText text;
+    put(exactNumber(text, value));
 }
 
 void ScriptWriter::putFixed(double value, int decimals) noexcept {
@@ -291,7 +259,7 @@ void ScriptWriter::writeHold(const std::bitset<valueCount>& items) noexcept {
                 put(static_cast<std::int64_t>(last));
             }
             put("]=");
-            const std::string_view name = value == untouchedSlot ? "untouched" : target == 1 ? soundName(value) : "";
+            const std::string_view name = value == untouchedSlot ? "untouched" : target == 1 ? soundCommandName(value) : "";
             if (name.empty()) put(std::int64_t{value});
             else put(name);
             s = last;

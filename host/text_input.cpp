@@ -1,6 +1,8 @@
 #include "host/text_input.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -275,20 +277,45 @@ double parseFloat64(std::string_view text, std::string_view what) {
     return parseNumber<double>(text, what, "a 64-bit float");
 }
 
-void appendNumber(std::string& out, float value) {
-    if (std::isnan(value)) {
-        fmt::format_to(std::back_inserter(out), "bits:{:#010x}", std::bit_cast<std::uint32_t>(value));
-    } else {
-        fmt::format_to(std::back_inserter(out), "{}", value);
+namespace {
+
+// bits:0x followed by the value's bits, all hex digits written: what the reader takes for an exact bit pattern.
+template <class Bits>
+std::string_view bitsText(NumberText& out, Bits bits) noexcept {
+    constexpr int digits = sizeof(Bits) * 2;
+    std::memcpy(out, bitsPrefix.data(), bitsPrefix.size());
+    for (int i = 0; i < digits; ++i) {
+        out[bitsPrefix.size() + static_cast<std::size_t>(i)] = "0123456789abcdef"[(bits >> (4 * (digits - 1 - i))) & 0xf];
     }
+    return std::string_view(out, bitsPrefix.size() + digits);
+}
+
+// Subnormal numbers too as their bits, which no decimal reader has to get right.
+template <class Bits, class Float>
+std::string_view exactText(NumberText& out, Float value) noexcept {
+    if (std::isnan(value) || std::fpclassify(value) == FP_SUBNORMAL) return bitsText(out, std::bit_cast<Bits>(value));
+    const auto end = std::to_chars(out, out + sizeof out, value).ptr;
+    return std::string_view(out, static_cast<std::size_t>(end - out));
+}
+
+}  // namespace
+
+std::string_view exactNumber(NumberText& out, float value) noexcept { return exactText<std::uint32_t>(out, value); }
+std::string_view exactNumber(NumberText& out, double value) noexcept { return exactText<std::uint64_t>(out, value); }
+
+void appendNumber(std::string& out, float value) {
+    NumberText text;
+    out += exactNumber(text, value);
 }
 
 void appendNumber(std::string& out, double value) {
-    if (std::isnan(value)) {
-        fmt::format_to(std::back_inserter(out), "bits:{:#018x}", std::bit_cast<std::uint64_t>(value));
-    } else {
-        fmt::format_to(std::back_inserter(out), "{}", value);
-    }
+    NumberText text;
+    out += exactNumber(text, value);
+}
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) noexcept {
+    const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 double parseFinite(std::string_view text, std::string_view what, double min) {

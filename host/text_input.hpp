@@ -94,9 +94,16 @@ std::int32_t parseInt32(std::string_view text, std::string_view what);
 float parseFloat32(std::string_view text, std::string_view what);
 double parseFloat64(std::string_view text, std::string_view what);
 // A float is read as a decimal number, inf, -inf or nan, or as bits:0x... for an exact bit pattern (a NaN's
-// payload). appendNumber writes the shortest decimal that reads back as the same value, and a NaN as its bits.
+// payload). exactNumber writes the shortest decimal that reads back as the same value, and a NaN (with its
+// payload) or a subnormal number as its bits, into `out`; appendNumber appends the same text.
+using NumberText = char[32];
+std::string_view exactNumber(NumberText& out, float value) noexcept;
+std::string_view exactNumber(NumberText& out, double value) noexcept;
 void appendNumber(std::string& out, float value);
 void appendNumber(std::string& out, double value);
+
+// Names compare as Windows compares file names: letter case aside (a plug-in's name, a profile's `plugin`).
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) noexcept;
 // A finite number of at least `min` (seconds, metres, rates in drives).
 double parseFinite(std::string_view text, std::string_view what, double min);
 

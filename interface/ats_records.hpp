@@ -1,5 +1,5 @@
 // The four records that pass between the host and a plug-in, laid out byte for byte as the host lays them out, and
-// the emergency position a vehicle specification gives.
+// the emergency position that follows from a vehicle's brake notches.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 static_assert(std::is_same_v<std::int32_t, int>, "the host's int32 is a C int on every target");
 static_assert(sizeof(float) == 4 && sizeof(double) == 8, "float32 and float64 are IEEE single and double");
 
-// Vehicle specification, passed by value to SetVehicleSpec (20 bytes).
+// The vehicle's data, passed by value to SetVehicleSpec (20 bytes).
 struct ATS_VEHICLESPEC {
     std::int32_t brakeNotches;  // service brake notches; brakeNotches + 1 is the emergency position
     std::int32_t hostValue1;    // host values that no plug-in reads

@@ -1,5 +1,5 @@
 // What the Orsada cores have in common: the state fields both keep and the rules that are the same to the letter in
-// both (the vehicle specification, the brake handle, the grip's release, the door events, and the panel and sound
+// both (the vehicle's data, the brake handle, the grip's release, the door events, and the panel and sound
 // slots that mean the same in both). Keys, the deadman trip, the power gating and the brake a frame returns differ
 // in detail and stay with each core.
 #pragma once

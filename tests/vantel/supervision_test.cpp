@@ -105,7 +105,7 @@ TYPED_TEST(AtsTest, PowerIsNeverCut) {
     EXPECT_EQ(f.handles.constantSpeed, 0);
 }
 
-// --- Vehicle specification and handle values ---------------------------------------------------------------------
+// --- Vehicle data and handle values --------------------------------------------------------------------------------
 
 TYPED_TEST(AtsTest, ServiceAndEmergencyPositionsFollowTheBrakeNotches) {
     const struct { std::int32_t brakeNotches, service, emergency; } cases[] = {
