@@ -76,26 +76,42 @@ namespace {
 
 constexpr std::size_t clipLength = 60;
 
-// The length of the UTF-8 sequence that starts text[i], or 0 when it is not one (or a control character: C0,
-// DEL or C1).
-std::size_t utf8Length(std::string_view text, std::size_t i) {
+// One character of the text: its length in bytes, and whether a message may show it as it is. A byte that does
+// not start a well-formed UTF-8 sequence has length 1 and is not shown.
+struct Character {
+    std::size_t length = 1;
+    std::uint32_t code = 0;
+    bool shown = false;
+};
+
+// Code points that a terminal or an editor does not draw as a glyph but obeys: the line and paragraph separators,
+// which start a new line inside a one-line message, and the marks, embeddings, overrides and isolates of
+// bidirectional text, which reorder the text after them (a message could then show other text than the file
+// holds). The zero-width characters and the byte-order mark hide differences between two names.
+bool movesOrHidesText(std::uint32_t code) {
+    return (code >= 0x200b && code <= 0x200f) || (code >= 0x2028 && code <= 0x202e) ||
+           (code >= 0x2060 && code <= 0x2069) || code == 0x061c || code == 0xfeff;
+}
+
+// C0, DEL and C1 control characters, overlong forms and surrogates are not shown either.
+Character characterAt(std::string_view text, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char b = byte(i);
-    if (b >= 0x20 && b < 0x7f) return 1;
+    if (b >= 0x20 && b < 0x7f) return {1, b, true};
     std::size_t n = 0;
     std::uint32_t min = 0;
     if ((b & 0xe0) == 0xc0) { n = 2; min = 0x80; }
     else if ((b & 0xf0) == 0xe0) { n = 3; min = 0x800; }
     else if ((b & 0xf8) == 0xf0) { n = 4; min = 0x10000; }
-    else return 0;
-    if (i + n > text.size()) return 0;
+    else return {1, b, false};
+    if (i + n > text.size()) return {1, b, false};
     std::uint32_t code = b & (0x7fu >> n);
     for (std::size_t k = 1; k < n; ++k) {
-        if ((byte(i + k) & 0xc0) != 0x80) return 0;
+        if ((byte(i + k) & 0xc0) != 0x80) return {1, b, false};
         code = (code << 6) | (byte(i + k) & 0x3fu);
     }
-    if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) || code < 0xa0) return 0;
-    return n;
+    if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) || code < 0xa0) return {1, b, false};
+    return {n, code, !movesOrHidesText(code)};
 }
 
 }  // namespace
@@ -104,18 +120,20 @@ std::string clip(std::string_view text) {
     std::string out;
     std::size_t shown = 0;
     std::size_t i = 0;
-    // An escaped byte shows as the four characters of \xNN.
+    // An escaped byte shows as the four characters of \xNN, an escaped code point as the eight of \u{NNNN}.
     while (i < text.size() && shown < clipLength) {
-        const std::size_t n = utf8Length(text, i);
-        if (n == 0) {
-            out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[i]));
-            i += 1;
+        const Character c = characterAt(text, i);
+        if (c.shown) {
+            out.append(text.substr(i, c.length));
+            shown += 1;
+        } else if (c.length == 1) {
+            out += fmt::format("\\x{:02x}", c.code);
             shown += 4;
         } else {
-            out.append(text.substr(i, n));
-            i += n;
-            shown += 1;
+            out += fmt::format("\\u{{{:04x}}}", c.code);
+            shown += 8;
         }
+        i += c.length;
     }
     if (i < text.size()) out += fmt::format("... ({} bytes)", text.size());
     return out;

@@ -60,8 +60,9 @@ InputFile splitInput(std::string path, std::string text);
 std::vector<Word> splitWords(std::string_view line);
 
 // Text from a file as a message shows it: at most about 60 characters (an escaped byte counts as its four),
-// control characters (C0, DEL, C1) and bytes that are not UTF-8 written as \xNN, and "... (N bytes)" when it was
-// cut. `quoted` adds single quotes around it.
+// control characters (C0, DEL, C1) and bytes that are not UTF-8 written as \xNN, the characters that would start
+// a new line, reorder the text after them or hide in it (U+2028, the bidirectional controls, zero-width ones)
+// written as \u{NNNN}, and "... (N bytes)" when it was cut. `quoted` adds single quotes around it.
 std::string clip(std::string_view text);
 std::string quoted(std::string_view text);
 

@@ -49,6 +49,9 @@ TEST(Messages, QuoteAtMostSixtyCharactersEscaped) {
     EXPECT_EQ(atshost::quoted(std::string("\0\t\x7f", 3)), "'\\x00\\x09\\x7f'");
     EXPECT_EQ(atshost::quoted("Gr\xc3\xbc\xc3\x9f" "e"), "'Gr\xc3\xbc\xc3\x9f" "e'");  // UTF-8 kept
     EXPECT_EQ(atshost::quoted("\xc3(\xed\xa0\x80"), "'\\xc3(\\xed\\xa0\\x80'");  // broken and surrogate bytes
+    // A line separator, a right-to-left override and a zero-width space: obeyed by a terminal, so escaped.
+    EXPECT_EQ(atshost::quoted("a\xe2\x80\xa8" "b\xe2\x80\xae" "c\xe2\x80\x8b" "d"), "'a\\u{2028}b\\u{202e}c\\u{200b}d'");
+    EXPECT_EQ(atshost::quoted("\xe2\x80\x94\xe2\x80\xb0"), "'\xe2\x80\x94\xe2\x80\xb0'");  // a dash and per mille stay
 }
 
 struct NumberCase {
