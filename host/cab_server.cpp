@@ -71,6 +71,9 @@ CabServer::CabServer(std::uint16_t port) : server_(std::make_unique<httplib::Ser
     });
     server_->new_task_queue = [] { return new httplib::ThreadPool(4); };
     server_->set_payload_max_length(4096);
+    // The page polls ten times a second, so a second keeps its connection; a longer wait only delays the end, when
+    // the server's threads wait out the connections they hold.
+    server_->set_keep_alive_timeout(1);
     if (port == 0) {
         const int bound = server_->bind_to_any_port("127.0.0.1");
         if (bound <= 0) throw InputError("atshost: cannot listen on a free port of 127.0.0.1");

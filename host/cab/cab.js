@@ -65,13 +65,17 @@
   function notchButtons(box, name, values) {
     for (const [value, label] of values) {
       const b = el('button', { class: 'notch', 'data-value': String(value), title: `${name} ${label}` }, label);
-      b.addEventListener('click', () => send({ do: name, value }));
+      b.addEventListener('click', () => {
+        delete wanted[name];
+        send({ do: name, value });
+      });
       box.append(b);
     }
   }
 
   function build(info) {
-    $('title').textContent = `${info.plugin} — ${info.line}`;
+    $('title').textContent = `${info.plugin} — ${info.line.split('/').pop()}`;
+    $('title').title = info.line;
     document.title = `cab: ${info.plugin}`;
     const power = [];
     for (let n = 0; n <= info.powerNotches; n += 1) power.push([n, n === 0 ? 'N' : `P${n}`]);
@@ -149,13 +153,15 @@
     const box = $('chart');
     const series = [
       {},
-      { label: 'speed km/h', stroke: '#1f5fbf', width: 2, scale: 'kmh' },
-      { label: 'limit km/h', stroke: '#d08000', width: 2, dash: [6, 4], scale: 'kmh', show: info.hasLimit },
-      { label: 'brake returned', stroke: '#c0392b', width: 1.5, scale: 'notch', paths: uPlot.paths.stepped({ align: 1 }) },
-      { label: 'power returned', stroke: '#2e8b57', width: 1.5, scale: 'notch', paths: uPlot.paths.stepped({ align: 1 }) },
+      { label: 'speed km/h', points: { show: false }, stroke: '#1f5fbf', width: 2, scale: 'kmh' },
+      { label: info.hasLimit ? 'limit km/h' : 'limit (none)', stroke: '#d08000', width: 2, dash: [6, 4], scale: 'kmh',
+        show: info.hasLimit, points: { show: false } },
+      { label: 'brake returned', stroke: '#c0392b', width: 1.5, scale: 'notch', paths: uPlot.paths.stepped({ align: 1 }), points: { show: false } },
+      { label: 'power returned', stroke: '#2e8b57', width: 1.5, scale: 'notch', paths: uPlot.paths.stepped({ align: 1 }), points: { show: false } },
     ];
     chart = new uPlot({
       width: Math.max(400, box.clientWidth - 8), height: 240, series,
+      cursor: { points: { show: false } },
       scales: { x: { time: false }, kmh: { range: (u, lo, hi) => [0, Math.max(20, Math.ceil((hi || 0) / 10) * 10 + 10)] },
         notch: { range: [0, Math.max(info.brakeNotches + 1, info.powerNotches) + 1] } },
       axes: [{ label: 'time (s)' }, { scale: 'kmh', label: 'km/h' }, { scale: 'notch', side: 1, label: 'notch', grid: { show: false } }],
@@ -201,6 +207,7 @@
     $('door-close').classList.toggle('set', !view.doorsOpen);
     $('ats-brake').classList.toggle('on', view.atsBrake);
     $('speed-box').classList.toggle('over-limit', view.limit !== null && view.v >= view.limit);
+    for (const name of Object.keys(wanted)) if (view.driver[name] === wanted[name]) delete wanted[name];
     mark($('power'), view.driver.power, view.returned.power);
     mark($('brake'), view.driver.brake, view.returned.brake);
     mark($('reverser'), view.driver.reverser, view.returned.reverser);
@@ -266,7 +273,7 @@
     list.replaceChildren();
     if (!view.ahead.length) list.append(el('li', { class: 'muted' }, 'nothing within 3 km'));
     for (const a of view.ahead) {
-      const li = el('li', { class: a.station ? 'station' : 'beacon' });
+      const li = el('li', { 'data-kind': a.station ? 'station' : 'beacon' });
       li.append(el('span', { class: 'distance' }, `${Math.max(0, a.at - view.x).toFixed(0)} m`),
         el('span', { class: 'what' }, a.station ? `station ${a.name}` : `${a.name} (${a.type}:${a.signal}/${a.value})`));
       if (!a.station) {
@@ -281,9 +288,9 @@
   function addEvents(events) {
     const list = $('events');
     for (const e of events) {
-      const li = el('li', { class: e.kind });
+      const li = el('li', { 'data-kind': e.kind });
       li.append(el('span', { class: 'event-time' }, `${e.t.toFixed(1)} s`), el('span', { class: 'event-where' }, `${e.x.toFixed(0)} m · ${e.v.toFixed(1)} km/h`),
-        el('span', { class: 'event-text' }, e.text));
+        el('span', { class: 'event-text' }, e.kind === 'trip' ? `trip: ${e.text}` : e.text));
       list.prepend(li);
     }
     while (list.children.length > 400) list.lastChild.remove();
@@ -293,8 +300,11 @@
 
   let audio = null;
   const playing = new Map();
+  const heard = new Map();  // each slot's latest command: a tone starts or stops when it changes
   function tone(slot, command) {
-    if (!audio) return;
+    const before = heard.get(slot);
+    heard.set(slot, command);
+    if (!audio || before === command) return;
     const frequency = 330 * 2 ** ((slot % 12) / 6);
     const stop = () => { playing.get(slot)?.stop(); playing.delete(slot); };
     const start = (seconds) => {
@@ -324,11 +334,17 @@
 
   // --- Controls ----------------------------------------------------------------------------------------------------
 
+  // A handle moved from the keyboard moves from where it was last sent, so that presses quicker than the polls add
+  // up; the view takes over again once it shows that position.
+  const wanted = {};
   const step = (name, delta, low, high) => {
     const v = state.view;
     if (!v) return;
-    const value = Math.min(high, Math.max(low, v.driver[name] + delta));
-    if (value !== v.driver[name]) send({ do: name, value });
+    const from = wanted[name] ?? v.driver[name];
+    const value = Math.min(high, Math.max(low, from + delta));
+    if (value === from) return;
+    wanted[name] = value;
+    send({ do: name, value });
   };
   $('pause').addEventListener('click', () => send({ do: state.view?.paused ? 'resume' : 'pause' }));
   $('frame').addEventListener('click', () => send({ do: 'frame' }));
