@@ -9,10 +9,10 @@
 #include <fmt/format.h>
 #include <httplib.h>
 
-#include "host/cab_assets.hpp"
 #include "host/cab_guard.hpp"
 #include "host/cab_json.hpp"
 #include "host/cab_runner.hpp"
+#include "host/report_assets.hpp"
 #include "host/text_input.hpp"
 
 namespace atshost {
@@ -53,13 +53,14 @@ void json(httplib::Response& res, int status, const std::string& body) {
 }  // namespace
 
 std::string cabPage() {
-    const CabAssets& a = cabAssets();
+    const ReportAssets& chart = reportAssets();
+    const ReportAssets& page = cabAssets();
     return fmt::format(
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>atshost cab</title>\n"
         "<style>\n{}\n{}\n</style>\n</head>\n<body>\n{}\n<script>\n{}\n</script>\n<script>\n{}\n</script>\n"
         "</body>\n</html>\n",
-        a.chartStyle, a.pageStyle, a.pageBody, a.chartScript, a.pageScript);
+        chart.chartStyle, page.pageStyle, page.pageBody, chart.chartScript, page.pageScript);
 }
 
 CabServer::CabServer(std::uint16_t port) : server_(std::make_unique<httplib::Server>()) {

@@ -27,9 +27,8 @@ class CabServer {
 public:
     // Binds 127.0.0.1:PORT, or a free port for 0, without serving yet. Throws InputError when it cannot.
     explicit CabServer(std::uint16_t port);
+    // Stops serving first, when stop() was not called (a cab cut short by an error).
     ~CabServer();
-    CabServer(const CabServer&) = delete;
-    CabServer& operator=(const CabServer&) = delete;
 
     std::uint16_t port() const noexcept { return port_; }
 

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "host/drive_sim.hpp"
+
 namespace atshost {
 namespace {
 
@@ -31,17 +33,8 @@ CabSim::CabSim(const Drive& drive, const Profile* profile, PluginSession& plugin
 }
 
 void CabSim::start() {
-    Call spec;
-    spec.entry = Entry::SetVehicleSpec;
-    spec.spec.brakeNotches = drive_.train.brakeNotches;
-    spec.spec.cars = drive_.train.cars;
-    plugin_.call(spec);
-    plugin_.call(Entry::Initialize, drive_.startMode);
-    if (drive_.doorsClosedAtStart) {
-        plugin_.call(Entry::DoorClose);
-    } else {
-        doorsOpen_ = true;
-    }
+    startDrive(drive_, plugin_);
+    doorsOpen_ = !drive_.doorsClosedAtStart;
     // The driver starts with the brake handle in the emergency position, as in a drive.
     plugin_.call(Entry::SetBrake, drive_.train.brakeNotches + 1);
 }

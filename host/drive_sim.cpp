@@ -37,6 +37,16 @@ std::string standingReason(double seconds, double x, const ATS_HANDLES& handles,
 
 }  // namespace
 
+void startDrive(const Drive& drive, PluginSession& plugin) {
+    Call spec;
+    spec.entry = Entry::SetVehicleSpec;
+    spec.spec.brakeNotches = drive.train.brakeNotches;
+    spec.spec.cars = drive.train.cars;
+    plugin.call(spec);
+    plugin.call(Entry::Initialize, drive.startMode);
+    if (drive.doorsClosedAtStart) plugin.call(Entry::DoorClose);
+}
+
 DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* trace, DriveRecorder* record) {
     DriveSummary summary;
     const TrainModel train(drive.train);
@@ -54,13 +64,7 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
     std::size_t nextBeacon = 0;
     while (nextBeacon < drive.beacons.size() && drive.beacons[nextBeacon].at <= drive.startLocation) ++nextBeacon;
 
-    Call spec;
-    spec.entry = Entry::SetVehicleSpec;
-    spec.spec.brakeNotches = drive.train.brakeNotches;
-    spec.spec.cars = drive.train.cars;
-    plugin.call(spec);
-    plugin.call(Entry::Initialize, drive.startMode);
-    if (drive.doorsClosedAtStart) plugin.call(Entry::DoorClose);
+    startDrive(drive, plugin);
 
     const std::int32_t emergency = drive.train.brakeNotches + 1;
     double x = drive.startLocation;

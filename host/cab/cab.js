@@ -154,11 +154,12 @@
     const series = [
       {},
       { label: 'speed km/h', points: { show: false }, stroke: '#1f5fbf', width: 2, scale: 'kmh' },
-      { label: info.hasLimit ? 'limit km/h' : 'limit (none)', stroke: '#d08000', width: 2, dash: [6, 4], scale: 'kmh',
-        show: info.hasLimit, points: { show: false } },
+      { label: 'limit km/h', stroke: '#d08000', width: 2, dash: [6, 4], scale: 'kmh', points: { show: false } },
       { label: 'brake returned', stroke: '#c0392b', width: 1.5, scale: 'notch', paths: uPlot.paths.stepped({ align: 1 }), points: { show: false } },
       { label: 'power returned', stroke: '#2e8b57', width: 1.5, scale: 'notch', paths: uPlot.paths.stepped({ align: 1 }), points: { show: false } },
     ];
+    // Without a limit the profile derives, the chart has no limit line.
+    if (!info.hasLimit) series.splice(2, 1);
     chart = new uPlot({
       width: Math.max(400, box.clientWidth - 8), height: 240, series,
       cursor: { points: { show: false } },
@@ -166,7 +167,7 @@
         notch: { range: [0, Math.max(info.brakeNotches + 1, info.powerNotches) + 1] } },
       axes: [{ label: 'time (s)' }, { scale: 'kmh', label: 'km/h' }, { scale: 'notch', side: 1, label: 'notch', grid: { show: false } }],
       legend: { live: false },
-    }, state.points, box);
+    }, chartData(), box);
     window.addEventListener('resize', () => chart.setSize({ width: Math.max(400, box.clientWidth - 8), height: 240 }));
   }
 
@@ -180,8 +181,11 @@
     let drop = 0;
     while (drop < t.length && t[drop] < from) drop += 1;
     if (drop) for (const column of state.points) column.splice(0, drop);
-    chart?.setData(state.points);
+    chart?.setData(chartData());
   }
+
+  // The chart's columns: time, speed, limit (where there is one), returned brake and power.
+  const chartData = () => (state.info.hasLimit ? state.points : state.points.filter((column, i) => i !== 2));
 
   // --- Showing a view ----------------------------------------------------------------------------------------------
 
