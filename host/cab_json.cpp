@@ -75,7 +75,7 @@ std::string cabInfoJson(const CabInfo& info) {
         out["sound"] = json::array();
     }
     out["keys"] = std::move(keys);
-    return out.dump();
+    return out.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string cabViewJson(const CabView& view) {

@@ -106,6 +106,8 @@ int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
         CabGuard guard(randomToken(), server.port());
         const DrivePlaces places(drive);
         const std::string pluginName = fs::path(options.plugin).stem().string();
+        const CabInfo info{pluginName, drive.path, options.lock.value_or(""), &drive, profile ? &*profile : nullptr};
+        const std::string infoJson = cabInfoJson(info);
 
         // The simulation thread owns the plug-in: it loads it, makes every call, and disposes of it.
         CabRunner runner;
@@ -143,12 +145,11 @@ int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
             throw LoadError(*outcome.error);
         }
 
-        const CabInfo info{pluginName, drive.path, options.lock.value_or(""), &drive, profile ? &*profile : nullptr};
         {
             const StopSignals signals;
             fmt::print(out, "{}\n", guard.address());
             std::fflush(out);
-            server.start(guard, runner, drive, cabInfoJson(info));
+            server.start(guard, runner, drive, infoJson);
             while (stopSignal == 0 && !runner.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             server.stop();
             runner.stop();
@@ -156,7 +157,10 @@ int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
         }
         if (outcome.error) throw LoadError(*outcome.error);
         files.commit();
-        fmt::print(out, "cab ended: {}; {} frames\n", outcome.ended.value_or("stopped"), outcome.frames);
+        const std::string how = outcome.ended ? *outcome.ended
+                                : stopSignal != 0 ? std::string("Ctrl-C or SIGTERM")
+                                                  : std::string("the page's stop button");
+        fmt::print(out, "cab ended by {}; {} frames\n", how, outcome.frames);
         if (options.lock) fmt::print(out, "{} frames locked into {}\n", outcome.frames, *options.lock);
         return 0;
     });

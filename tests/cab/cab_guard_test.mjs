@@ -1,9 +1,9 @@
 // Who may use the cab, and how it ends: requests without the token, with a wrong one, with a foreign Host header or
 // from another origin are refused with 403 and no cross-origin header; a second page is refused while a reload of
 // the first keeps the cab; Ctrl-C (SIGINT) and SIGTERM end it with exit 0, the lock written and no process left; a
-// command the train cannot take is refused with 400 and a reason.
+// command the train cannot take is refused with 400 and a reason; the end of the line ends the cab.
 //
-// Environment: ATSHOST, PLUGINS, EXAMPLES, OUT, CHROMIUM, PLAYWRIGHT.
+// Environment: ATSHOST, PLUGINS, EXAMPLES, DRIVES (tests/cab/), OUT, CHROMIUM, PLAYWRIGHT.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
@@ -122,3 +122,19 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
     assert.match(fs.readFileSync(script, 'utf8'), /^SetPower 5$/m);
   });
 }
+
+test('the end of the line ends the cab: exit 0, the lock written and replayed', async () => {
+  const dir = scratch('end-of-line');
+  const script = path.join(dir, 'line.script');
+  const cab = await startCab([pluginPath('Ats'), path.join(env('DRIVES'), 'short.drive'), '--lock', script], dir);
+  const api = { 'Host': `127.0.0.1:${cab.port}`, 'X-Cab-Token': cab.token, 'X-Cab-Claim': claim };
+  for (const body of ['{"do":"speed","value":16}', '{"do":"brake","value":0}', '{"do":"reverser","value":1}', '{"do":"power","value":5}']) {
+    assert.equal((await request(cab.port, { method: 'POST', path: '/api/control', headers: api, body })).status, 200);
+  }
+  const ended = await cab.exited;
+  assert.equal(ended.code, 0, ended.err);
+  assert.match(ended.out, /^cab ended by the end of the line at 40 m; \d+ frames$/m);
+  const replayed = replay('Ats', script);
+  assert.equal(replayed.code, 0, replayed.out);
+  assert.match(replayed.out, /every expectation held/);
+});

@@ -49,7 +49,7 @@ test('orsadafirst by hand: grip and power, a beacon passed by hand trips, the re
     await page.click('.speed[data-speed="4"]');
     // The ATS on (key 5), the grip held (a hold button), the brake released, the reverser forward.
     await key(page, 'ATS on').click();
-    await assert.doesNotReject(lamp(page, 'ats_on').and(page.locator('.lit')).waitFor());
+    await lamp(page, 'ats_on').and(page.locator('.lit')).waitFor();
     await key(page, "deadman's grip").click();
     await page.locator('.key.held', { hasText: "deadman's grip" }).waitFor();
     await lamp(page, 'grip').and(page.locator('.lit')).waitFor();
