@@ -1,6 +1,7 @@
 // atshost cab PLUGIN [DRIVE] [--port N] [--lock FILE.script]: a cab in the browser. The plug-in runs on a thread of
 // its own in real time, the page on 127.0.0.1 drives it, and the session becomes a locked call script when the cab
 // ends (the page's stop button, Ctrl-C, or the end of the line).
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <future>
@@ -27,17 +28,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Set by SIGINT and SIGTERM; the main thread polls it. Nothing else happens in the handler.
-volatile std::sig_atomic_t stopSignal = 0;
+// Set by SIGINT and SIGTERM, on whichever thread takes the signal; the main thread polls it. A lock-free atomic is
+// safe in a signal handler, and nothing else happens there.
+std::atomic<bool> stopSignal{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void onStopSignal(int) { stopSignal = 1; }
+extern "C" void onStopSignal(int) { stopSignal.store(true); }
 
 // Ctrl-C and SIGTERM end the cab through the flag, and a page gone away mid-answer (SIGPIPE) does not end it; the
 // former handlers come back when the cab ends.
 class StopSignals {
 public:
     StopSignals() {
-        stopSignal = 0;
+        stopSignal.store(false);
         struct sigaction stop {};
         stop.sa_handler = onStopSignal;
         sigemptyset(&stop.sa_mask);
@@ -150,7 +153,7 @@ int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
             fmt::print(out, "{}\n", guard.address());
             std::fflush(out);
             server.start(guard, runner, drive, infoJson);
-            while (stopSignal == 0 && !runner.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (!stopSignal.load() && !runner.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             server.stop();
             runner.stop();
             sim.join();
@@ -158,7 +161,7 @@ int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
         if (outcome.error) throw LoadError(*outcome.error);
         files.commit();
         const std::string how = outcome.ended ? *outcome.ended
-                                : stopSignal != 0 ? std::string("Ctrl-C or SIGTERM")
+                                : stopSignal.load() ? std::string("Ctrl-C or SIGTERM")
                                                   : std::string("the page's stop button");
         fmt::print(out, "cab ended by {}; {} frames\n", how, outcome.frames);
         if (options.lock) fmt::print(out, "{} frames locked into {}\n", outcome.frames, *options.lock);
