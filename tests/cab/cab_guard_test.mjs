@@ -1,7 +1,8 @@
 // Who may use the cab, and how it ends: requests without the token, with a wrong one, with a foreign Host header or
 // from another origin are refused with 403 and no cross-origin header; a second page is refused while a reload of
 // the first keeps the cab; Ctrl-C (SIGINT) and SIGTERM end it with exit 0, the lock written and no process left; a
-// command the train cannot take is refused with 400 and a reason; the end of the line ends the cab.
+// command the train cannot take is refused with 400 and a reason; the end of the line ends the cab; pause, single
+// frames and 16x.
 //
 // Environment: ATSHOST, PLUGINS, EXAMPLES, DRIVES (tests/cab/), OUT, CHROMIUM, PLAYWRIGHT.
 import { test } from 'node:test';
@@ -137,4 +138,40 @@ test('the end of the line ends the cab: exit 0, the lock written and replayed', 
   const replayed = replay('Ats', script);
   assert.equal(replayed.code, 0, replayed.out);
   assert.match(replayed.out, /every expectation held/);
+});
+
+test('the clock: paused the frames stand, one frame at a time adds exactly one, 16x runs sixteen times as fast', async () => {
+  const dir = scratch('clock');
+  const cab = await startCab([pluginPath('orsadastd')], dir);
+  try {
+    const api = { 'Host': `127.0.0.1:${cab.port}`, 'X-Cab-Token': cab.token, 'X-Cab-Claim': claim };
+    const post = async (body) => assert.equal((await request(cab.port, { method: 'POST', path: '/api/control', headers: api, body })).status, 200);
+    const state = async () => JSON.parse((await request(cab.port, { path: '/api/state', headers: api })).body);
+    const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    await post('{"do":"pause"}');
+    await pause(200);
+    const paused = await state();
+    assert.equal(paused.paused, true);
+    await pause(300);
+    assert.equal((await state()).frame, paused.frame, 'no frame while paused');
+    await post('{"do":"frame"}');
+    await pause(200);
+    assert.equal((await state()).frame, paused.frame + 1);
+    for (let i = 0; i < 3; i += 1) await post('{"do":"frame"}');
+    await pause(200);
+    assert.equal((await state()).frame, paused.frame + 4);
+
+    // 1 s of real time at 16x and a 1/60 s step: 960 frames, give or take the machine's load.
+    await post('{"do":"speed","value":16}');
+    await post('{"do":"resume"}');
+    const from = await state();
+    await pause(1000);
+    const to = await state();
+    assert.equal(to.speed, 16);
+    assert.ok(to.frame - from.frame > 400 && to.frame - from.frame < 1100, `${to.frame - from.frame} frames in 1 s at 16x`);
+    await post('{"do":"stop"}');
+    assert.equal((await cab.exited).code, 0);
+  } finally {
+    cab.child.kill('SIGTERM');
+  }
 });
