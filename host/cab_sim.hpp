@@ -19,12 +19,6 @@
 
 namespace atshost {
 
-struct CabControl;
-
-// Why the control cannot be applied to the drive's train (a notch past the handle's end, a beacon not on the line),
-// or nothing. Reads only the drive, so that the HTTP threads refuse a control before it is queued.
-std::optional<std::string> controlRefusal(const Drive& drive, const CabControl& control);
-
 // One thing the person at the page does to the train, applied before the next frame.
 struct CabControl {
     enum class Kind : std::uint8_t { Power, Brake, Reverser, KeyDown, KeyUp, DoorOpen, DoorClose, PassBeacon, Beacon };
@@ -32,6 +26,10 @@ struct CabControl {
     std::int32_t value = 0;   // the notch, the position, the key, or the index of the line's beacon to pass now
     ATS_BEACONDATA beacon{};  // a beacon of one's own to pass now
 };
+
+// Why the control cannot be applied to the drive's train (a notch past the handle's end, a beacon not on the line),
+// or nothing. Reads only the drive, so that the HTTP threads refuse a control before it is queued.
+std::optional<std::string> controlRefusal(const Drive& drive, const CabControl& control);
 
 // What the page shows of the latest frame.
 struct CabFrame {

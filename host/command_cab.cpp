@@ -2,6 +2,7 @@
 // its own in real time, the page on 127.0.0.1 drives it, and the session becomes a locked call script when the cab
 // ends (the page's stop button, Ctrl-C, or the end of the line).
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <future>
