@@ -67,6 +67,17 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     optional(lockCommand, "--step", lock.step, "Frame step in seconds (overrides the drive's step)");
     lockCommand->add_flag("--any-plugin", lock.anyPlugin, "Run a drive whose plugin header names another plug-in");
 
+    CabOptions& cab = line.cab;
+    auto* cabCommand = app.add_subcommand("cab", "Drive a plug-in by hand from a page in the browser (Linux build)");
+    cabCommand->add_option("plugin", cab.plugin, "Plug-in library (.so or .dll)")->required();
+    optional(cabCommand, "drive", cab.drive, "Drive file: the line, the train, beacons and stations");
+    cabCommand->add_option("--port", cab.port, "Port on 127.0.0.1 (default 0: a free one)")
+        ->check(CLI::Range(0, 65535));
+    optional(cabCommand, "--lock", cab.lock, "Write the session as a locked call script when the cab ends");
+    optional(cabCommand, "--profile", cab.profile,
+             "Plug-in profile (TOML) naming slots, keys and beacons (default: the built-in one)");
+    cabCommand->add_flag("--any-plugin", cab.anyPlugin, "Use a drive whose plugin header names another plug-in");
+
     DiffOptions& diff = line.diff;
     auto* diffCommand = app.add_subcommand("diff", "Compare two traces: the first frame that differs, column by column");
     diffCommand->add_option("a", diff.a, "A trace (CSV)")->required();
@@ -95,10 +106,11 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     else if (*runCommand) line.command = CommandLine::Command::Run;
     else if (*driveCommand) line.command = CommandLine::Command::Drive;
     else if (*lockCommand) line.command = CommandLine::Command::Lock;
+    else if (*cabCommand) line.command = CommandLine::Command::Cab;
     else if (*diffCommand) line.command = CommandLine::Command::Diff;
     else if (*demoCommand) line.command = CommandLine::Command::Demo;
     if (line.command == CommandLine::Command::None) {
-        fmt::print(err, "atshost: a command is required: run, drive, lock, diff or demo (atshost --help)\n");
+        fmt::print(err, "atshost: a command is required: run, drive, lock, cab, diff or demo (atshost --help)\n");
         return 2;
     }
     return -1;

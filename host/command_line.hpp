@@ -10,11 +10,12 @@
 namespace atshost {
 
 struct CommandLine {
-    enum class Command : std::uint8_t { None, Version, Run, Drive, Lock, Diff, Demo };
+    enum class Command : std::uint8_t { None, Version, Run, Drive, Lock, Cab, Diff, Demo };
     Command command = Command::None;
     RunOptions run;
     DriveOptions drive;
     LockOptions lock;
+    CabOptions cab;
     DiffOptions diff;
     DemoOptions demo;
 };

@@ -40,6 +40,15 @@ struct LockOptions {
     bool anyPlugin = false;
 };
 
+struct CabOptions {
+    std::string plugin;
+    std::optional<std::string> drive;  // the line, the train, beacons and stations; default: an endless straight line
+    int port = 0;                      // 0: a free port
+    std::optional<std::string> lock;   // the locked script written when the cab ends
+    std::optional<std::string> profile;
+    bool anyPlugin = false;
+};
+
 struct DiffOptions {
     std::string a;
     std::string b;
@@ -53,6 +62,9 @@ struct DemoOptions {
 int runCommand(const RunOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
 int driveCommand(const DriveOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
 int lockCommand(const LockOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
+// Serves the cab until its page stops it, Ctrl-C or the end of the line; 0 then. In the Windows builds: one line,
+// exit 2.
+int cabCommand(const CabOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
 // 0 the traces are equal, 1 they differ, 2 bad input.
 int diffCommand(const DiffOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
 int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out = stdout, std::FILE* err = stderr);

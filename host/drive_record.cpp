@@ -98,6 +98,22 @@ void DriveRecorder::start(const PluginSession& first, double t, double x) {
     }
 }
 
+const char* DriveRecorder::kindName(EventKind kind) noexcept {
+    using K = EventKind;
+    switch (kind) {
+        case K::Beacon: return "beacon";
+        case K::Key: return "key";
+        case K::Door: return "door";
+        case K::Handle: return "handle";
+        case K::Reset: return "reset";
+        case K::Station: return "station";
+        case K::Missed: return "missed";
+        case K::Trip: return "trip";
+        case K::Other: return "other";
+    }
+    return "other";
+}
+
 void DriveRecorder::addEvents(const PluginSession& session, std::string_view marks, double t, double x, float v) {
     const auto push = [&](EventKind kind, std::string text, std::optional<double> limit = std::nullopt) {
         if (events_.size() >= maxEvents) {

@@ -66,6 +66,9 @@ public:
         std::vector<Change> changes;
     };
 
+    // The kind as the report and the cab name it: "beacon", "key", "trip", ...
+    static const char* kindName(EventKind kind) noexcept;
+
     // `capacity` bounds the points; the slot changes and the events have bounds of their own.
     DriveRecorder(const Drive& drive, const Profile* profile, RecordWindow window, std::size_t capacity = 16384);
 

@@ -8,15 +8,13 @@
 
 #include <fmt/format.h>
 
+#include "host/ats_brake_watch.hpp"
 #include "host/driver.hpp"
 #include "host/drive_record.hpp"
 #include "host/train_model.hpp"
 
 namespace atshost {
 namespace {
-
-// Seconds without ATS braking after which the next ATS brake counts as a new trip.
-constexpr double tripGap = 2.0;
 
 // Seconds a train may stand while the driver asks for power before the drive ends.
 constexpr double standStillLimit = 60.0;
@@ -39,6 +37,16 @@ std::string standingReason(double seconds, double x, const ATS_HANDLES& handles,
 
 }  // namespace
 
+void startDrive(const Drive& drive, PluginSession& plugin) {
+    Call spec;
+    spec.entry = Entry::SetVehicleSpec;
+    spec.spec.brakeNotches = drive.train.brakeNotches;
+    spec.spec.cars = drive.train.cars;
+    plugin.call(spec);
+    plugin.call(Entry::Initialize, drive.startMode);
+    if (drive.doorsClosedAtStart) plugin.call(Entry::DoorClose);
+}
+
 DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* trace, DriveRecorder* record) {
     DriveSummary summary;
     const TrainModel train(drive.train);
@@ -56,21 +64,12 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
     std::size_t nextBeacon = 0;
     while (nextBeacon < drive.beacons.size() && drive.beacons[nextBeacon].at <= drive.startLocation) ++nextBeacon;
 
-    Call spec;
-    spec.entry = Entry::SetVehicleSpec;
-    spec.spec.brakeNotches = drive.train.brakeNotches;
-    spec.spec.cars = drive.train.cars;
-    plugin.call(spec);
-    plugin.call(Entry::Initialize, drive.startMode);
-    if (drive.doorsClosedAtStart) plugin.call(Entry::DoorClose);
+    startDrive(drive, plugin);
 
     const std::int32_t emergency = drive.train.brakeNotches + 1;
     double x = drive.startLocation;
     double v = 0.0;
-    bool atsBrake = false;
-    double atsBrakeSince = -1.0;
-    double lastAtsBrakeAt = -tripGap;  // time of the latest frame the ATS braked in
-    double atsBrakeSpeed = 0.0;
+    AtsBrakeWatch ats;
     double standingSince = 0.0;
     ATS_VEHICLESTATE state{};
     std::string marks;
@@ -95,27 +94,14 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
         const int resetsBefore = summary.resets;
         const int stationsBefore = summary.stations;
         const int missedBefore = summary.missed;
-        driver.frame(t, x, v, atsBrake, atsBrakeSince, atsBrakeSpeed, summary);
+        driver.frame(t, x, v, ats.braking(), ats.since(), ats.speed(), summary);
 
         const ATS_HANDLES handles = plugin.elapse(state);
         summary.frames += 1;
-        bool tripped = false;
         const bool braking = handles.brake > plugin.driver().brake;
-        if (braking) {
-            summary.atsBrakeTime += drive.step;
-            if (!atsBrake) {
-                // Brake pulses on a limit and the driver's handle catching up with the ATS brake and letting go
-                // again are one intervention: a trip is counted when the ATS brakes after a quiet tripGap.
-                if (t - lastAtsBrakeAt > tripGap) {
-                    summary.trips += 1;
-                    tripped = true;
-                }
-                atsBrakeSince = t;
-                atsBrakeSpeed = v < 0.0 ? -v : v;
-            }
-            lastAtsBrakeAt = t;
-        }
-        atsBrake = braking;
+        if (braking) summary.atsBrakeTime += drive.step;
+        const bool tripped = ats.frame(t, v, braking);
+        if (tripped) summary.trips += 1;
         const double speed = v < 0.0 ? -v : v;
         if (speed > summary.topSpeed) summary.topSpeed = speed;
         if (trace != nullptr || record != nullptr) {
@@ -136,7 +122,7 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
             if (summary.resets != resetsBefore) mark("reset", {});
             if (tripped) mark("trip", {});
             if (trace != nullptr) trace->frame(plugin, marks);
-            if (record != nullptr) record->frame(plugin, t, x, v, atsBrake, tripped, marks);
+            if (record != nullptr) record->frame(plugin, t, x, v, ats.braking(), tripped, marks);
         }
 
         summary.time = t;

@@ -10,6 +10,9 @@ namespace atshost {
 
 class DriveRecorder;
 
+// The calls before a drive's first frame: the vehicle spec, Initialize, and DoorClose when the doors start closed.
+void startDrive(const Drive& drive, PluginSession& plugin);
+
 // Runs the drive from the plug-in's Initialize to the end. `trace` and `record` (for the plot and the report) may
 // be null.
 DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* trace, DriveRecorder* record);

@@ -1,5 +1,5 @@
 // atshost, the stand-in host: replays call scripts, drives a train along a line, locks a drive into a call script,
-// compares traces, runs the bundled demo.
+// serves a cab to drive by hand, compares traces, runs the bundled demo.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
             case atshost::CommandLine::Command::Run: return atshost::runCommand(line.run);
             case atshost::CommandLine::Command::Drive: return atshost::driveCommand(line.drive);
             case atshost::CommandLine::Command::Lock: return atshost::lockCommand(line.lock);
+            case atshost::CommandLine::Command::Cab: return atshost::cabCommand(line.cab);
             case atshost::CommandLine::Command::Diff: return atshost::diffCommand(line.diff);
             case atshost::CommandLine::Command::Demo: return atshost::demoCommand(line.demo, argv[0]);
             case atshost::CommandLine::Command::None: break;

@@ -182,6 +182,17 @@ bool Profile::hasPanelLimit() const noexcept {
     return std::any_of(panel.begin(), panel.end(), [](const NamedSlot& s) { return s.limit.has_value(); });
 }
 
+const char* slotKindName(SlotKind kind) noexcept {
+    switch (kind) {
+        case SlotKind::Lamp: return "lamp";
+        case SlotKind::Number: return "number";
+        case SlotKind::Code: return "code";
+        case SlotKind::Sound: return "sound";
+        case SlotKind::Unused: return "unused";
+    }
+    return "number";
+}
+
 std::string panelColumn(const Profile* profile, std::int32_t slot) {
     const NamedSlot* named = profile != nullptr ? profile->panelSlot(slot) : nullptr;
     if (named == nullptr || named->kind == SlotKind::Unused) return fmt::format("panel{}", slot);
@@ -324,12 +335,17 @@ public:
         if (entries == nullptr) return;
         for (const toml::node& n : *entries) {
             const toml::table& t = entry(n, "keys");
-            onlyKeys(t, {"key", "name"});
+            onlyKeys(t, {"key", "name", "hold"});
             const toml::node* k = t.get("key");
             if (k == nullptr) fail(t, "'key' is missing");
             NamedKey key{integer(*k, "'key'", std::numeric_limits<std::int32_t>::min(),
                                  std::numeric_limits<std::int32_t>::max()),
-                         text(t, "name", true)};
+                         text(t, "name", true), false};
+            if (const toml::node* h = t.get("hold")) {
+                const auto* flag = h->as_boolean();
+                if (flag == nullptr) fail(*h, "'hold' must be true or false");
+                key.hold = flag->get();
+            }
             for (const NamedKey& other : out) {
                 if (other.key == key.key) fail(t, fmt::format("key {} is named twice", key.key));
             }

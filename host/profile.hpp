@@ -18,6 +18,9 @@ namespace atshost {
 
 enum class SlotKind : std::uint8_t { Lamp, Number, Code, Sound, Unused };
 
+// The kind as a profile writes it: "lamp", "number", "code", "sound", "unused".
+const char* slotKindName(SlotKind kind) noexcept;
+
 struct NamedSlot {
     std::int32_t slot = 0;
     std::string name;                   // a column name: a-z, 0-9 and _
@@ -29,6 +32,7 @@ struct NamedSlot {
 struct NamedKey {
     std::int32_t key = 0;
     std::string name;
+    bool hold = false;  // the plug-in reads the key as held between KeyDown and KeyUp (a grip): the cab holds it
 };
 
 // A limit expression over the beacon's fields: a number, `value`, `signal`, + - * /, sqrt(), parentheses.

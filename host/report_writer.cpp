@@ -49,33 +49,6 @@ void appendArray(Buffer& b, const std::vector<DriveRecorder::Point>& points, con
     b.append(std::string_view("],"));
 }
 
-const char* kindName(SlotKind kind) {
-    switch (kind) {
-        case SlotKind::Lamp: return "lamp";
-        case SlotKind::Number: return "number";
-        case SlotKind::Code: return "code";
-        case SlotKind::Sound: return "sound";
-        case SlotKind::Unused: return "unused";
-    }
-    return "number";
-}
-
-const char* eventName(DriveRecorder::EventKind kind) {
-    using K = DriveRecorder::EventKind;
-    switch (kind) {
-        case K::Beacon: return "beacon";
-        case K::Key: return "key";
-        case K::Door: return "door";
-        case K::Handle: return "handle";
-        case K::Reset: return "reset";
-        case K::Station: return "station";
-        case K::Missed: return "missed";
-        case K::Trip: return "trip";
-        case K::Other: return "other";
-    }
-    return "other";
-}
-
 }  // namespace
 
 std::string reportData(const DriveRecorder& record, const DriveSummary& summary, const std::string& title) {
@@ -125,7 +98,7 @@ std::string reportData(const DriveRecorder& record, const DriveSummary& summary,
         b.append(std::string_view(",\"label\":"));
         appendString(b, c.label);
         fmt::format_to(out, ",\"slot\":{},\"sound\":{},\"kind\":\"{}\",\"row\":{},\"t\":[", c.slot, c.sound,
-                       kindName(c.kind), c.row);
+                       slotKindName(c.kind), c.row);
         for (std::size_t i = 0; i < c.changes.size(); ++i) fmt::format_to(out, "{}{:.3f}", i ? "," : "", c.changes[i].t);
         b.append(std::string_view("],\"x\":["));
         for (std::size_t i = 0; i < c.changes.size(); ++i) {
@@ -145,7 +118,7 @@ std::string reportData(const DriveRecorder& record, const DriveSummary& summary,
         first = false;
         fmt::format_to(out, "{{\"t\":{:.3f},\"x\":", e.t);
         appendFixed(b, e.x);
-        fmt::format_to(out, ",\"v\":{:.1f},\"kind\":\"{}\",\"text\":", std::fabs(e.v), eventName(e.kind));
+        fmt::format_to(out, ",\"v\":{:.1f},\"kind\":\"{}\",\"text\":", std::fabs(e.v), DriveRecorder::kindName(e.kind));
         appendString(b, e.text);
         if (e.limit) fmt::format_to(out, ",\"limit\":{:g}", *e.limit);
         b.push_back('}');

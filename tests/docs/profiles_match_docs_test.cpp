@@ -139,6 +139,23 @@ TEST_P(ProfilePage, LimitLampsAreTheLampsThePageNamesTheLimitFor) {
     }
 }
 
+// A key the profile marks `hold` is the key whose row in the page says it is "held while pressed", and no other.
+TEST_P(ProfilePage, HeldKeysAreTheKeysThePageSaysAreHeld) {
+    const Page p = page();
+    const atshost::Profile& profile = bundled();
+    Numbers heldInPage;
+    for (const atsdocs::TableRow& row : p.table(TableKind::Keys).rows) {
+        if (row.cells.size() >= 2 && row.cells[1].find("held while pressed") != std::string::npos) {
+            heldInPage.insert(row.numbers.begin(), row.numbers.end());
+        }
+    }
+    Numbers heldInProfile;
+    for (const atshost::NamedKey& key : profile.keys) {
+        if (key.hold) heldInProfile.insert(key.key);
+    }
+    expectSame(heldInPage, heldInProfile, fmt::format("{} against {}", profile.path, p.path), "held keys");
+}
+
 // Every built-in profile is of a documented plug-in, so that none goes unchecked.
 TEST(Profiles, EveryBuiltInProfileIsOfADocumentedPlugin) {
     std::set<std::string> names;

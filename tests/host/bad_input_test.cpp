@@ -8,12 +8,15 @@
 // Arguments are relative to the row's folder, so the messages are the same on every platform.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -178,6 +181,29 @@ const std::vector<Row>& rows() {
         {"LockForAnotherPlugin", All, {{"d.drive", "plugin Ats\n" + drive}},
          {"lock", "{plugin}", "d.drive", "-o", "l.script"}, 2,
          "d.drive:1: written for the plug-in Ats, not orsadastd (--any-plugin runs it anyway)"},
+
+        // The cab: everything is checked, the plug-in loaded and the port bound before it serves; nothing is
+        // written. {busy-port} is a port of 127.0.0.1 that the test holds.
+        {"CabPluginMissing", Linux, {{"l.script", "older\n"}}, {"cab", "nothing{suffix}", "--lock", "l.script"}, 2,
+         "nothing{suffix}: cannot load..."},
+        {"CabPluginOtherVersion", Linux, {{"v1.so", otherVersionPlugin}}, {"cab", "v1.so", "--lock", "new.script"}, 2,
+         "v1.so: answers interface version 65536 to GetPluginVersion, expected 131072"},
+        {"CabBadDrive", Linux, {{"d.drive", "line length=500\nflux capacitor=1\n"}}, {"cab", "{plugin}", "d.drive"}, 2,
+         "d.drive:2: unknown line 'flux'"},
+        {"CabDriveForAnotherPlugin", Linux, {{"d.drive", "plugin Ats\n" + drive}}, {"cab", "{plugin}", "d.drive"}, 2,
+         "d.drive:1: written for the plug-in Ats, not orsadastd (--any-plugin runs it anyway)"},
+        {"CabLockIntoTheDrive", Linux, {{"d.drive", drive}}, {"cab", "{plugin}", "d.drive", "--lock", "d.drive"}, 2,
+         "d.drive: --lock names the drive (d.drive), which the run reads"},
+        {"CabLockIntoAMissingFolder", Linux, {}, {"cab", "{plugin}", "--lock", "none/l.script"}, 2,
+         "none/l.script: --lock: its folder none does not exist"},
+        {"CabPortInUse", Linux, {}, {"cab", "{plugin}", "--port", "{busy-port}", "--lock", "l.script"}, 2,
+         "atshost: --port {busy-port}: cannot listen on 127.0.0.1:{busy-port} (is the port in use?)"},
+        {"CabPortOutOfRange", Linux, {}, {"cab", "{plugin}", "--port", "65536"}, 2,
+         "atshost: --port: Value 65536 not in range 0 to 65535"},
+        {"CabPortNotANumber", Linux, {}, {"cab", "{plugin}", "--port", "http"}, 2,
+         "atshost: --port: Value http not in range 0 to 65535"},
+        {"CabInTheLinuxBuildOnly", Windows, {}, {"cab", "{plugin}"}, 2,
+         "atshost: the cab is in the Linux build only (atshost cab serves its page from Linux)"},
 
         // Traces that cannot be compared.
         {"DiffNotATrace", All, {{"a.csv", trace}, {"b.csv", "hello,world\n"}}, {"diff", "a.csv", "b.csv"}, 2,
@@ -350,6 +376,30 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
     return files;
 }
 
+// A port of 127.0.0.1 held by the test while it lives: the cab must find it in use.
+class BusyPort {
+public:
+    BusyPort() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(socket_, 1) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            throw std::runtime_error("cannot hold a port of 127.0.0.1");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~BusyPort() { ::close(socket_); }
+    BusyPort(const BusyPort&) = delete;
+    BusyPort& operator=(const BusyPort&) = delete;
+    int port() const noexcept { return port_; }
+
+private:
+    int socket_;
+    int port_ = 0;
+};
+
 class BadInput : public testing::TestWithParam<Row> {
 protected:
     void SetUp() override {
@@ -388,7 +438,9 @@ TEST_P(BadInput, EndsAsDocumentedAndChangesNoFile) {
     const Row& row = GetParam();
     const fs::path dir = dir_ / "case";
     const std::string pluginName = "orsadastd" + host_.suffix;
+    const BusyPort busy;
     auto expand = [&](std::string text) {
+        text = replaceAll(text, "{busy-port}", std::to_string(busy.port()));
         text = replaceAll(text, "{plugin}", pluginName);
         text = replaceAll(text, "{suffix}", host_.suffix);
         return replaceAll(text, "{dir}", dir.string());

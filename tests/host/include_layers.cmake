@@ -4,15 +4,18 @@
 #   cmake -D HOST=host -P tests/host/include_layers.cmake
 set(layers
     "entry_points text_input output_file library_file load_error bundled_files commands profile
-     report_assets"                                          # data and text; profiles; the report's page
+     report_assets cab_guard"                                # data and text; profiles; the pages' files; who may
+                                                             # use the cab
     "plugin_library stack_check calls"                       # the loader and its checked calls; one call
     "expectation call_plugin"                                # expect lines; plain calls
     "call_script drive_summary script_writer"                # scripts read and written; what a drive came to
     "drive plugin_session"                                   # drives as data; the session and its record
-    "train_model trace_writer drive_record plot_writer"      # what reads a frame from the session
+    "train_model ats_brake_watch trace_writer drive_record plot_writer script_lock"  # what reads a frame from the
+                                                                                     # session
     "driver script_runner report_writer"                     # who makes the calls; the report
-    "drive_sim"                                              # a drive's frame loop
-    "command_errors command_line command_run command_drive command_lock command_diff main")  # the commands
+    "drive_sim cab_sim"                                      # a drive's frame loop; the cab's
+    "cab_runner cab_json cab_server"                         # the cab in real time, its JSON, its server
+    "command_errors command_line command_run command_drive command_lock command_cab command_diff main")  # commands
 
 set(level 0)
 foreach(layer IN LISTS layers)
