@@ -17,6 +17,19 @@ CLI::Option* optional(CLI::App* app, const char* name, std::optional<T>& value, 
     return app->add_option_function<T>(name, [&value](const T& v) { value = v; }, help);
 }
 
+// What the commands that load a plug-in share: the plug-in as their first argument, a profile to name its slots,
+// and the flag that lets a file written for another plug-in be used with it.
+void pluginArgument(CLI::App* command, std::string& plugin) {
+    command->add_option("plugin", plugin, "Plug-in library (.so or .dll)")->required();
+}
+void profileOption(CLI::App* command, std::optional<std::string>& profile, const char* names) {
+    optional(command, "--profile", profile,
+             fmt::format("Plug-in profile (TOML) naming {} (default: the built-in one)", names).c_str());
+}
+void anyPluginFlag(CLI::App* command, bool& anyPlugin, const char* use) {
+    command->add_flag("--any-plugin", anyPlugin, fmt::format("{} whose plugin header names another plug-in", use));
+}
+
 }  // namespace
 
 int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, std::FILE* out, std::FILE* err) {
@@ -30,16 +43,15 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
 
     RunOptions& run = line.run;
     auto* runCommand = app.add_subcommand("run", "Replay a call script against a plug-in and check its expect lines");
-    runCommand->add_option("plugin", run.plugin, "Plug-in library (.so or .dll)")->required();
+    pluginArgument(runCommand, run.plugin);
     runCommand->add_option("script", run.script, "Call script")->required();
     optional(runCommand, "--trace", run.trace, "Write a CSV trace, one row per frame");
-    optional(runCommand, "--profile", run.profile,
-             "Plug-in profile (TOML) naming the slots (default: the built-in one)");
-    runCommand->add_flag("--any-plugin", run.anyPlugin, "Run a script whose plugin header names another plug-in");
+    profileOption(runCommand, run.profile, "the slots");
+    anyPluginFlag(runCommand, run.anyPlugin, "Run a script");
 
     DriveOptions& drive = line.drive;
     auto* driveCommand = app.add_subcommand("drive", "Drive a train along a line with a plug-in on board");
-    driveCommand->add_option("plugin", drive.plugin, "Plug-in library (.so or .dll)")->required();
+    pluginArgument(driveCommand, drive.plugin);
     driveCommand->add_option("drive", drive.drive, "Drive file")->required();
     auto* traceOption = optional(driveCommand, "--trace", drive.trace, "Write a CSV trace, one row per frame");
     driveCommand
@@ -53,30 +65,28 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
         ->check(CLI::IsMember({"time", "location"}));
     optional(driveCommand, "--from", drive.from, "Plot from this time (s) or location (m) on");
     optional(driveCommand, "--to", drive.to, "Plot up to this time (s) or location (m)");
-    optional(driveCommand, "--profile", drive.profile,
-             "Plug-in profile (TOML) naming slots, keys and beacons (default: the built-in one)");
+    profileOption(driveCommand, drive.profile, "slots, keys and beacons");
     optional(driveCommand, "--step", drive.step, "Frame step in seconds (overrides the drive's step)");
     driveCommand->add_flag("--timing", drive.timing, "Print the wall-clock time and frames per second to stderr");
-    driveCommand->add_flag("--any-plugin", drive.anyPlugin, "Run a drive whose plugin header names another plug-in");
+    anyPluginFlag(driveCommand, drive.anyPlugin, "Run a drive");
 
     LockOptions& lock = line.lock;
     auto* lockCommand = app.add_subcommand("lock", "Drive a train and write every call and answer as a call script");
-    lockCommand->add_option("plugin", lock.plugin, "Plug-in library (.so or .dll)")->required();
+    pluginArgument(lockCommand, lock.plugin);
     lockCommand->add_option("drive", lock.drive, "Drive file")->required();
     lockCommand->add_option("-o", lock.output, "The call script to write")->required();
     optional(lockCommand, "--step", lock.step, "Frame step in seconds (overrides the drive's step)");
-    lockCommand->add_flag("--any-plugin", lock.anyPlugin, "Run a drive whose plugin header names another plug-in");
+    anyPluginFlag(lockCommand, lock.anyPlugin, "Run a drive");
 
     CabOptions& cab = line.cab;
     auto* cabCommand = app.add_subcommand("cab", "Drive a plug-in by hand from a page in the browser (Linux build)");
-    cabCommand->add_option("plugin", cab.plugin, "Plug-in library (.so or .dll)")->required();
+    pluginArgument(cabCommand, cab.plugin);
     optional(cabCommand, "drive", cab.drive, "Drive file: the line, the train, beacons and stations");
     cabCommand->add_option("--port", cab.port, "Port on 127.0.0.1 (default 0: a free one)")
         ->check(CLI::Range(0, 65535));
     optional(cabCommand, "--lock", cab.lock, "Write the session as a locked call script when the cab ends");
-    optional(cabCommand, "--profile", cab.profile,
-             "Plug-in profile (TOML) naming slots, keys and beacons (default: the built-in one)");
-    cabCommand->add_flag("--any-plugin", cab.anyPlugin, "Use a drive whose plugin header names another plug-in");
+    profileOption(cabCommand, cab.profile, "slots, keys and beacons");
+    anyPluginFlag(cabCommand, cab.anyPlugin, "Use a drive");
 
     DiffOptions& diff = line.diff;
     auto* diffCommand = app.add_subcommand("diff", "Compare two traces: the first frame that differs, column by column");
