@@ -362,6 +362,8 @@ TYPED_TEST(StandardVariant, DeadmanCycle) {
     auto cab = this->cab();
     releaseGripWithReverserSet(cab);
     EXPECT_EQ(cab.frame().handles.brake, 9);
+    cab.key(1);
+    EXPECT_EQ(cab.frame().handles.brake, 9) << "the trip condition undoes a reset key in every frame";
     cab.key(0);  // taking hold of the grip again clears the trip at once
     Frame f = cab.frame();
     EXPECT_EQ(f.handles.brake, 4);
@@ -383,14 +385,6 @@ TYPED_TEST(StandardVariant, Key4WithTheGripReleasedLeavesTheAlarm) {
     const Frame f = cab.frame();
     EXPECT_EQ(f.panel[2], 0);
     EXPECT_EQ(f.panel[5], 1);
-}
-
-TYPED_TEST(StandardVariant, TheTripConditionUndoesAKeyInEveryFrame) {
-    auto cab = this->cab();
-    releaseGripWithReverserSet(cab);
-    cab.frame();
-    cab.key(1);
-    EXPECT_EQ(cab.frame().handles.brake, 9);
 }
 
 TYPED_TEST(GovernorVariant, DeadmanCycle) {
