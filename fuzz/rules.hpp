@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "fuzz/checker.hpp"
 #include "interface/arithmetic.hpp"
@@ -16,29 +17,34 @@ inline constexpr std::int32_t atsOffStart = 2;
 inline bool emergency(std::int32_t mode) { return mode == emergencyStart || mode == atsOffStart; }
 }  // namespace orsadaStart
 
-inline const Rules orsadastdRules{
-    .name = "orsadastd",
-    .panelSlots = slotRange(0, 9),
-    .soundSlots = slots({0, 1}),
-    .panelFlags = true,
-    .emergencyOf = ats::emergencyNotchOf,
-    .startBrake = [](std::int32_t mode, const BrakeModel& m) {
+// The standard and governor variants are one core: the same slots and the same emergency position. They differ in
+// the brake that Initialize takes and in the full service brake, which only the governor's overspeed cut returns.
+inline Rules orsadaCoreRules(std::string_view name, std::int32_t (*startBrake)(std::int32_t, const BrakeModel&),
+                             ServiceBrake service) {
+    return Rules{
+        .name = name,
+        .panelSlots = slotRange(0, 9),
+        .soundSlots = slots({0, 1}),
+        .panelFlags = true,
+        .emergencyOf = ats::emergencyNotchOf,
+        .startBrake = startBrake,
+        .service = service,
+    };
+}
+
+inline const Rules orsadastdRules = orsadaCoreRules(
+    "orsadastd",
+    [](std::int32_t mode, const BrakeModel& m) {
         return orsadaStart::emergency(mode) ? m.emergencyNotch : ats::truncatingDiv(m.brakeNotches, 2);
     },
-    .service = ServiceBrake::None,
-};
+    ServiceBrake::None);
 
-inline const Rules orsadagovRules{
-    .name = "orsadagov",
-    .panelSlots = slotRange(0, 9),
-    .soundSlots = slots({0, 1}),
-    .panelFlags = true,
-    .emergencyOf = ats::emergencyNotchOf,
-    .startBrake = [](std::int32_t mode, const BrakeModel& m) {
+inline const Rules orsadagovRules = orsadaCoreRules(
+    "orsadagov",
+    [](std::int32_t mode, const BrakeModel& m) {
         return orsadaStart::emergency(mode) ? m.emergencyNotch : m.brakeNotches;
     },
-    .service = ServiceBrake::BrakeNotches,  // the overspeed brake
-};
+    ServiceBrake::BrakeNotches);  // the overspeed brake
 
 inline const Rules orsadafirstRules{
     .name = "orsadafirst",

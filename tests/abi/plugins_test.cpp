@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/call_plugin.hpp"
+#include "host/call_script.hpp"
 #include "tests/support/fresh_plugin.hpp"
 
 namespace {
@@ -68,7 +71,7 @@ using IgnoringFn = void(ATS_CALL*)(std::int32_t);
 struct RunInputs {
     std::int32_t hostValue = 0;      // vehicle spec host values, beacon host value, vehicle state host values
     bool unreadTimeAndLocation = false;  // time and location replaced by extreme values in every frame
-    std::int32_t cars = 10;
+    std::optional<std::int32_t> cars;    // replaces the run's number of cars
     std::int32_t fill = atstest::untouched;
     std::function<void(const FreshPlugin&)> noise;
 };
@@ -78,88 +81,46 @@ struct Recording {
     std::vector<Frame> frames;
 };
 
-// One run of host calls that reaches the main rules of every plug-in: a frame before Initialize, the ATS switched
-// on, driving with the grip held, station beacons, a timed check, a grip released, an armed stop pattern, trips and
-// resets at standstill, the doors opened and closed, a second Initialize and frames beyond the top speed.
+// The run of host calls of boundary_run.script, read once with the host's call-script reader.
+const std::vector<atshost::ScriptStep>& boundaryRun() {
+    static const atshost::CallScript script =
+        atshost::parseCallScript(atshost::readInputFile(BOUNDARY_RUN), {.anyOrder = true});
+    return script.steps;
+}
+
+// Plays the run on a fresh copy of the library, with the inputs' values in the fields the plug-in must not read and
+// the noise after every call.
 Recording play(const PluginAbi& abi, const RunInputs& in) {
     FreshPlugin plugin(abi.path);
-    const atshost::PluginApi& api = plugin.api();
     Recording run{in.fill, {}};
     const auto noise = [&] {
         if (in.noise) in.noise(plugin);
     };
-    const auto frame = [&](float speed, std::int32_t time, double location) {
-        ATS_VEHICLESTATE state{};
-        state.speed = speed;
-        state.time = in.unreadTimeAndLocation ? int32Min + static_cast<std::int32_t>(run.frames.size()) : time;
-        state.location = in.unreadTimeAndLocation ? 1e300 : location;
-        for (std::size_t i = 0; i < 6; ++i) {
-            state.hostValues[i] = in.hostValue ^ static_cast<std::int32_t>(run.frames.size() * 6 + i);
-        }
-        Frame f;
-        f.panel.fill(in.fill);
-        f.sound.fill(in.fill);
-        f.handles = api.Elapse(state, f.panel.data(), f.sound.data());
-        run.frames.push_back(f);
-        noise();
-    };
-    const auto beacon = [&](std::int32_t type, std::int32_t signal, std::int32_t value) {
-        api.SetBeaconData(ATS_BEACONDATA{type, signal, in.hostValue, value});
-        noise();
-    };
-    const auto call = [&](auto entry, auto... arguments) {
-        entry(arguments...);
-        noise();
-    };
-
     noise();
-    call(api.Load);
-    call(api.SetVehicleSpec, ATS_VEHICLESPEC{8, in.hostValue, in.hostValue, in.hostValue, in.cars});
-    frame(0.0f, 0, 0.0);
-    call(api.Initialize, 0);
-    frame(0.0f, 100, 0.0);
-    call(api.KeyDown, 5);
-    call(api.SetBrake, 0);
-    call(api.DoorClose);
-    call(api.KeyDown, 0);
-    call(api.SetReverser, 1);
-    call(api.SetPower, 2);
-    frame(30.0f, 1000, 10.0);
-    beacon(2, 0, 1000);
-    beacon(3, 0, 120305);
-    beacon(4, 0, 42);
-    beacon(5, 0, 3);
-    beacon(6, 0, 1235);
-    frame(30.0f, 1100, 20.0);
-    beacon(0, 0, 2000);
-    frame(95.0f, 1500, 60.0);
-    beacon(0, 0, 2000);
-    call(api.KeyUp, 0);
-    frame(95.0f, 1600, 70.0);
-    call(api.SetBrake, 8);
-    frame(60.0f, 1700, 800.0);
-    beacon(7, 0, 0);
-    beacon(9, 0, 20);
-    frame(60.0f, 1800, 850.0);
-    frame(50.0f, 1900, 900.0);
-    frame(20.0f, 2000, 950.0);
-    beacon(1, 2, 0);
-    call(api.KeyDown, 4);
-    call(api.SetBrake, 9);
-    frame(0.0f, 2100, 1000.0);
-    call(api.KeyDown, 4);
-    call(api.KeyDown, 3);
-    call(api.KeyDown, 8);
-    call(api.SetPower, 5);
-    call(api.DoorOpen);
-    frame(0.0f, 2200, 1000.0);
-    call(api.DoorClose);
-    call(api.KeyDown, 0);
-    frame(7.0f, 2300, 1001.0);
-    call(api.Initialize, 1);
-    frame(130.0f, 2400, 1100.0);
-    frame(110.0f, 2500, 1200.0);
-    frame(-20.0f, 2600, 1150.0);
+    for (const atshost::ScriptStep& step : boundaryRun()) {
+        atshost::Call call = step.call;
+        call.spec.hostValue1 = call.spec.hostValue2 = call.spec.hostValue3 = in.hostValue;
+        if (in.cars) call.spec.cars = *in.cars;
+        call.beacon.hostValue = in.hostValue;
+        if (call.entry == atshost::Entry::Elapse) {
+            ATS_VEHICLESTATE& state = call.state;
+            if (in.unreadTimeAndLocation) {
+                state.time = int32Min + static_cast<std::int32_t>(run.frames.size());
+                state.location = 1e300;
+            }
+            for (std::size_t i = 0; i < 6; ++i) {
+                state.hostValues[i] = in.hostValue ^ static_cast<std::int32_t>(run.frames.size() * 6 + i);
+            }
+            Frame f;
+            f.panel.fill(in.fill);
+            f.sound.fill(in.fill);
+            f.handles = atshost::callPlugin(plugin.api(), call, f.panel.data(), f.sound.data()).handles;
+            run.frames.push_back(f);
+        } else {
+            atshost::callPlugin(plugin.api(), call, nullptr, nullptr);
+        }
+        noise();
+    }
     return run;
 }
 

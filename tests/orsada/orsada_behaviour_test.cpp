@@ -149,38 +149,40 @@ TYPED_TEST(BothVariants, TheBrakeHandleIsNotGated) {
     EXPECT_EQ(cab.frame().handles.brake, 6);
 }
 
-TYPED_TEST(BothVariants, ReleasingTheGripWithPowerSetTripsAndKeepsThePower) {
-    auto cab = this->cab();
-    cab.key(0);
-    cab.power(2);
-    cab.releaseKey(0);
-    cab.doorsClose();
-    cab.key(3);  // silence the bell left from load, so the trip is seen to ring it
-    const Frame f = cab.frame();
-    EXPECT_EQ(f.handles.brake, 9);
-    EXPECT_EQ(f.handles.power, 2) << "a trip does not cut the returned power";
-    EXPECT_EQ(f.panel[2], 1);
-    EXPECT_EQ(f.panel[5], 1);
-    EXPECT_EQ(f.sound[0], SoundLoop);
-}
+struct DeadmanCase {
+    const char* what;
+    std::int32_t mode;             // 2 starts with the ATS off
+    std::int32_t reverser, power;  // set while the grip is held (0: left as the start put it)
+    bool doorsClosed;              // closed after the grip is released
+    bool trips;
+    std::int32_t standardBrake, governorBrake, returnedPower;
+};
 
-TYPED_TEST(BothVariants, NoDeadmanTripWithTheDoorsOpenOrTheAtsOff) {
-    {
-        auto cab = this->cab();
+const DeadmanCase deadmanCases[] = {
+    // A trip brakes at emergency and does not cut the returned power.
+    {"power set, doors closed", 0, 0, 2, true, true, 9, 9, 2},
+    // Open doors cut the power; the brake stays at the start position.
+    {"power set, doors open", 0, 0, 2, false, false, 4, 8, 0},
+    // The ATS off holds the emergency brake, but not as a trip.
+    {"reverser set, ATS off", 2, 1, 0, true, false, 9, 9, 0},
+};
+
+TYPED_TEST(BothVariants, ReleasingTheGripTripsWithTheDoorsClosedAndTheAtsOn) {
+    for (const DeadmanCase& c : deadmanCases) {
+        SCOPED_TRACE(c.what);
+        auto cab = this->cab(8, c.mode);
         cab.key(0);
-        cab.power(2);
+        if (c.reverser != 0) cab.reverser(c.reverser);
+        if (c.power != 0) cab.power(c.power);
         cab.releaseKey(0);
+        if (c.doorsClosed) cab.doorsClose();
+        cab.key(3);  // silence the bell left from load, so a trip is seen to ring it
         const Frame f = cab.frame();
-        EXPECT_EQ(f.panel[2], 0);
-        EXPECT_EQ(f.handles.power, 0) << "open doors cut the power";
-        EXPECT_EQ(f.handles.brake, (TestFixture::governor ? 8 : 4));
-    }
-    {
-        auto cab = this->cab(8, 2);
-        releaseGripWithReverserSet(cab);
-        const Frame f = cab.frame();
-        EXPECT_EQ(f.panel[2], 0);
-        EXPECT_EQ(f.panel[5], 0);
+        EXPECT_EQ(f.handles.brake, TestFixture::governor ? c.governorBrake : c.standardBrake);
+        EXPECT_EQ(f.handles.power, c.returnedPower);
+        EXPECT_EQ(f.panel[2], c.trips ? 1 : 0);
+        EXPECT_EQ(f.panel[5], c.trips ? 1 : 0);
+        EXPECT_EQ(f.sound[0], c.trips ? SoundLoop : SoundStop);
     }
 }
 
@@ -360,6 +362,8 @@ TYPED_TEST(StandardVariant, DeadmanCycle) {
     auto cab = this->cab();
     releaseGripWithReverserSet(cab);
     EXPECT_EQ(cab.frame().handles.brake, 9);
+    cab.key(1);
+    EXPECT_EQ(cab.frame().handles.brake, 9) << "the trip condition undoes a reset key in every frame";
     cab.key(0);  // taking hold of the grip again clears the trip at once
     Frame f = cab.frame();
     EXPECT_EQ(f.handles.brake, 4);
@@ -381,14 +385,6 @@ TYPED_TEST(StandardVariant, Key4WithTheGripReleasedLeavesTheAlarm) {
     const Frame f = cab.frame();
     EXPECT_EQ(f.panel[2], 0);
     EXPECT_EQ(f.panel[5], 1);
-}
-
-TYPED_TEST(StandardVariant, TheTripConditionUndoesAKeyInEveryFrame) {
-    auto cab = this->cab();
-    releaseGripWithReverserSet(cab);
-    cab.frame();
-    cab.key(1);
-    EXPECT_EQ(cab.frame().handles.brake, 9);
 }
 
 TYPED_TEST(GovernorVariant, DeadmanCycle) {
@@ -466,29 +462,24 @@ TYPED_TEST(GovernorVariant, InitializeClearsTheCutOff) {
     EXPECT_EQ(cab.frame(107.0f).handles.power, 3);
 }
 
-TYPED_TEST(GovernorVariant, NotchSwitchTurns5Into8AfterTheGating) {
+// Key 8 turns notch 5 into notch 8 on the governor, after the gating of the power, which it overrides (the open
+// doors, the latched cut-off), until key 9. On the standard variant it changes no notch.
+TYPED_TEST(BothVariants, NotchSwitchTurns5Into8OnTheGovernorOnly) {
+    const bool governor = TestFixture::governor;
     auto cab = this->cab();
     cab.key(0);
     cab.key(8);
     cab.power(5);
-    EXPECT_EQ(cab.frame().handles.power, 8) << "doors open: the substitution overrides the gating";
+    EXPECT_EQ(cab.frame().handles.power, governor ? 8 : 0) << "doors open: the substitution overrides the gating";
     cab.doorsClose();
+    EXPECT_EQ(cab.frame().handles.power, governor ? 8 : 5);
     cab.frame(110.0f);
-    EXPECT_EQ(cab.frame(107.0f).handles.power, 8) << "cut-off latched";
+    EXPECT_EQ(cab.frame(107.0f).handles.power, governor ? 8 : 5) << "the governor's cut-off latched";
     cab.key(9);
     EXPECT_EQ(cab.frame(0.0f).handles.power, 5);
     cab.key(8);
     cab.power(4);
     EXPECT_EQ(cab.frame().handles.power, 4);
-}
-
-TYPED_TEST(StandardVariant, NotchSwitchChangesNoNotch) {
-    auto cab = this->cab();
-    cab.key(0);
-    cab.key(8);
-    cab.power(5);
-    cab.doorsClose();
-    EXPECT_EQ(cab.frame().handles.power, 5);
 }
 
 }  // namespace

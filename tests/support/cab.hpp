@@ -22,28 +22,14 @@
 
 namespace atstest {
 
-// The calls go straight to a fresh core object.
+// The calls go straight to a fresh core object, which has the routines of a core (interface/entry_points.hpp).
 template <class Plugin>
 class OnCore {
 public:
     using Described = Plugin;
     static constexpr const char* where = "core";
 
-    void load() { core_.load(); }
-    void dispose() {}
-    void setVehicleSpec(const ATS_VEHICLESPEC& spec) { core_.setVehicleSpec(spec); }
-    void initialize(std::int32_t mode) { core_.initialize(mode); }
-    ATS_HANDLES elapse(const ATS_VEHICLESTATE& state, std::int32_t* panel, std::int32_t* sound) {
-        return core_.elapse(state, panel, sound);
-    }
-    void setPower(std::int32_t n) { core_.setPower(n); }
-    void setBrake(std::int32_t n) { core_.setBrake(n); }
-    void setReverser(std::int32_t n) { core_.setReverser(n); }
-    void keyDown(std::int32_t k) { core_.keyDown(k); }
-    void keyUp(std::int32_t k) { core_.keyUp(k); }
-    void doorOpen() { core_.doorOpen(); }
-    void doorClose() { core_.doorClose(); }
-    void setBeaconData(const ATS_BEACONDATA& beacon) { core_.setBeaconData(beacon); }
+    typename Plugin::Core& routines() { return core_; }
 
     // For the few core-only tests: whole states compared, or a state that no sequence of calls reaches in a test's
     // time.
@@ -53,6 +39,30 @@ private:
     typename Plugin::Core core_{};
 };
 
+// The exported entry points of a loaded library under the names of a core's routines.
+class LibraryRoutines {
+public:
+    explicit LibraryRoutines(const atshost::PluginApi& api) : api_(&api) {}
+
+    void load() const { api_->Load(); }
+    void setVehicleSpec(const ATS_VEHICLESPEC& spec) const { api_->SetVehicleSpec(spec); }
+    void initialize(std::int32_t mode) const { api_->Initialize(mode); }
+    ATS_HANDLES elapse(const ATS_VEHICLESTATE& state, std::int32_t* panel, std::int32_t* sound) const {
+        return api_->Elapse(state, panel, sound);
+    }
+    void setPower(std::int32_t n) const { api_->SetPower(n); }
+    void setBrake(std::int32_t n) const { api_->SetBrake(n); }
+    void setReverser(std::int32_t n) const { api_->SetReverser(n); }
+    void keyDown(std::int32_t k) const { api_->KeyDown(k); }
+    void keyUp(std::int32_t k) const { api_->KeyUp(k); }
+    void doorOpen() const { api_->DoorOpen(); }
+    void doorClose() const { api_->DoorClose(); }
+    void setBeaconData(const ATS_BEACONDATA& beacon) const { api_->SetBeaconData(beacon); }
+
+private:
+    const atshost::PluginApi* api_;
+};
+
 // The calls go through the entry points of a fresh copy of the built library, loaded when the target is made.
 template <class Plugin>
 class OnLibrary {
@@ -60,29 +70,13 @@ public:
     using Described = Plugin;
     static constexpr const char* where = "library";
 
-    OnLibrary() : plugin_(std::make_unique<FreshPlugin>(Plugin::path)) {}
+    OnLibrary() : plugin_(std::make_unique<FreshPlugin>(Plugin::path)), routines_(plugin_->api()) {}
 
-    void load() { api().Load(); }
-    void dispose() { api().Dispose(); }
-    void setVehicleSpec(const ATS_VEHICLESPEC& spec) { api().SetVehicleSpec(spec); }
-    void initialize(std::int32_t mode) { api().Initialize(mode); }
-    ATS_HANDLES elapse(const ATS_VEHICLESTATE& state, std::int32_t* panel, std::int32_t* sound) {
-        return api().Elapse(state, panel, sound);
-    }
-    void setPower(std::int32_t n) { api().SetPower(n); }
-    void setBrake(std::int32_t n) { api().SetBrake(n); }
-    void setReverser(std::int32_t n) { api().SetReverser(n); }
-    void keyDown(std::int32_t k) { api().KeyDown(k); }
-    void keyUp(std::int32_t k) { api().KeyUp(k); }
-    void doorOpen() { api().DoorOpen(); }
-    void doorClose() { api().DoorClose(); }
-    void setBeaconData(const ATS_BEACONDATA& beacon) { api().SetBeaconData(beacon); }
-
-    const FreshPlugin& plugin() const { return *plugin_; }
+    const LibraryRoutines& routines() const { return routines_; }
 
 private:
-    const atshost::PluginApi& api() const { return plugin_->api(); }
-    std::unique_ptr<FreshPlugin> plugin_;
+    std::unique_ptr<FreshPlugin> plugin_;  // on the heap, so that routines_ stays valid when the target moves
+    LibraryRoutines routines_;
 };
 
 template <class Target>
@@ -107,31 +101,31 @@ public:
         Frame f;
         f.panel.fill(untouched);
         f.sound.fill(untouched);
-        f.handles = target.elapse(state, f.panel.data(), f.sound.data());
+        f.handles = target.routines().elapse(state, f.panel.data(), f.sound.data());
         return f;
     }
 
-    void load() { target.load(); }
+    void load() { target.routines().load(); }
     void vehicleSpec(std::int32_t brakeNotches, std::int32_t cars = 10) {
         ATS_VEHICLESPEC spec{};
         spec.brakeNotches = brakeNotches;
         spec.cars = cars;
-        target.setVehicleSpec(spec);
+        target.routines().setVehicleSpec(spec);
     }
-    void initialize(std::int32_t mode = 0) { target.initialize(mode); }
-    void key(std::int32_t k) { target.keyDown(k); }
-    void releaseKey(std::int32_t k) { target.keyUp(k); }
-    void power(std::int32_t n) { target.setPower(n); }
-    void brake(std::int32_t n) { target.setBrake(n); }
-    void reverser(std::int32_t n) { target.setReverser(n); }
-    void doorsOpen() { target.doorOpen(); }
-    void doorsClose() { target.doorClose(); }
+    void initialize(std::int32_t mode = 0) { target.routines().initialize(mode); }
+    void key(std::int32_t k) { target.routines().keyDown(k); }
+    void releaseKey(std::int32_t k) { target.routines().keyUp(k); }
+    void power(std::int32_t n) { target.routines().setPower(n); }
+    void brake(std::int32_t n) { target.routines().setBrake(n); }
+    void reverser(std::int32_t n) { target.routines().setReverser(n); }
+    void doorsOpen() { target.routines().doorOpen(); }
+    void doorsClose() { target.routines().doorClose(); }
     void beacon(std::int32_t type, std::int32_t signal, std::int32_t value) {
         ATS_BEACONDATA b{};
         b.type = type;
         b.signal = signal;
         b.value = value;
-        target.setBeaconData(b);
+        target.routines().setBeaconData(b);
     }
 
     Target target;

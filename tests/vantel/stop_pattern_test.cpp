@@ -204,23 +204,24 @@ TYPED_TEST(StopPattern, StopLocationBehindTheTrainAtArmingGivesNoWarning) {
     }
 }
 
-// Armed exactly at the stop location: it counts as ahead, so moving on past it is an overrun (pattern 2 km/h).
-TYPED_TEST(StopPattern, StopLocationRightAtTheTrainAtArmingCountsAsAhead) {
-    auto cab = startedCab<TypeParam>();
-    takeOverStopLocation(cab, 1000);
-    cab.frame(5.0f, 0, 1000.0);
-    cab.beacon(7, 0, 0);
-    EXPECT_EQ(cab.frame(5.0f, 100, 1001.0).panel[patternLamp], 1) << "overrun";
-}
-
-TYPED_TEST(StopPattern, SecondArmingTakesTheStopLocationAgain) {
-    auto cab = startedCab<TypeParam>();
-    takeOverStopLocation(cab, 1000);
-    cab.frame(80.0f, 0, 900.0);
-    cab.beacon(7, 0, 0);
-    EXPECT_EQ(cab.frame(80.0f, 100, 1100.0).panel[patternLamp], 1) << "overrun";
-    cab.beacon(7, 0, 0);
-    EXPECT_EQ(cab.frame(80.0f, 200, 1110.0).panel[patternLamp], 0) << "re-armed behind its stop location";
+// Armed with the stop location at or ahead of the train (exactly at it counts as ahead), moving on past it is an
+// overrun (pattern 2 km/h). A second arming takes the stop location again, now behind the train: no pattern.
+TYPED_TEST(StopPattern, ArmedAtOrBeforeTheStopLocationAnOverrunUntilArmedAgain) {
+    const struct {
+        float speed;
+        double armedAt, passedAt;
+    } cases[] = {{5.0f, 1000.0, 1001.0}, {80.0f, 900.0, 1100.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "armed at " << c.armedAt << " m");
+        auto cab = startedCab<TypeParam>();
+        takeOverStopLocation(cab, 1000);
+        cab.frame(c.speed, 0, c.armedAt);
+        cab.beacon(7, 0, 0);
+        EXPECT_EQ(cab.frame(c.speed, 100, c.passedAt).panel[patternLamp], 1) << "overrun";
+        cab.beacon(7, 0, 0);
+        EXPECT_EQ(cab.frame(c.speed, 200, c.passedAt + 10.0).panel[patternLamp], 0)
+            << "re-armed behind its stop location";
+    }
 }
 
 // --- Approach counter --------------------------------------------------------------------------------------------
