@@ -118,32 +118,20 @@ void ScriptWriter::writeCall(const Call& call) noexcept {
             break;
         case Arguments::VehicleSpec: {
             const ATS_VEHICLESPEC& s = call.spec;
-            put(" brakeNotches=");
-            put(std::int64_t{s.brakeNotches});
-            put(" cars=");
-            put(std::int64_t{s.cars});
+            putSetting("brakeNotches", std::int64_t{s.brakeNotches});
+            putSetting("cars", std::int64_t{s.cars});
             const std::int32_t hosts[] = {s.hostValue1, s.hostValue2, s.hostValue3};
             for (int i = 0; i < 3; ++i) {
-                if (hosts[i] == 0) continue;
-                put(" host");
-                put(std::int64_t{i + 1});
-                put("=");
-                put(std::int64_t{hosts[i]});
+                if (hosts[i] != 0) putSetting("host", std::int64_t{hosts[i]}, i + 1);
             }
             break;
         }
         case Arguments::BeaconData: {
             const ATS_BEACONDATA& b = call.beacon;
-            put(" type=");
-            put(std::int64_t{b.type});
-            put(" signal=");
-            put(std::int64_t{b.signal});
-            put(" value=");
-            put(std::int64_t{b.value});
-            if (b.hostValue != 0) {
-                put(" host=");
-                put(std::int64_t{b.hostValue});
-            }
+            putSetting("type", std::int64_t{b.type});
+            putSetting("signal", std::int64_t{b.signal});
+            putSetting("value", std::int64_t{b.value});
+            if (b.hostValue != 0) putSetting("host", std::int64_t{b.hostValue});
             break;
         }
     }
@@ -164,29 +152,18 @@ void ScriptWriter::writeRun() noexcept {
     const bool all = !elapseWritten_;
     put("Elapse");
     if (all || std::bit_cast<std::uint32_t>(s.speed) != std::bit_cast<std::uint32_t>(lastLine_.speed)) {
-        put(" speed=");
-        put(s.speed);
+        putSetting("speed", s.speed);
     }
-    if (all || s.time != lastLine_.time) {
-        put(" time=");
-        put(std::int64_t{s.time});
-    }
+    if (all || s.time != lastLine_.time) putSetting("time", std::int64_t{s.time});
     if (all || std::bit_cast<std::uint64_t>(s.location) != std::bit_cast<std::uint64_t>(lastLine_.location)) {
-        put(" location=");
-        put(s.location);
+        putSetting("location", s.location);
     }
     for (int i = 0; i < 6; ++i) {
-        if (s.hostValues[i] == lastLine_.hostValues[i]) continue;
-        put(" host");
-        put(std::int64_t{i + 1});
-        put("=");
-        put(std::int64_t{s.hostValues[i]});
+        if (s.hostValues[i] != lastLine_.hostValues[i]) putSetting("host", std::int64_t{s.hostValues[i]}, i + 1);
     }
     if (run_.frames > 1) {
-        put(" frames=");
-        put(std::int64_t{run_.frames});
-        put(" step=");
-        put(std::int64_t{run_.stepMs});
+        putSetting("frames", std::int64_t{run_.frames});
+        putSetting("step", std::int64_t{run_.stepMs});
     }
     put("\n");
     // As the reader continues: from the last frame of the line, the location kept when the speed is no number.

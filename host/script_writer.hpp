@@ -77,6 +77,15 @@ private:
     void put(float value) noexcept;
     void put(double value) noexcept;
     void putFixed(double value, int decimals) noexcept;
+    // One named word of a call line, ` name=value`; `index` > 0 numbers the name (host1=, host2=, ...).
+    template <class T>
+    void putSetting(std::string_view name, T value, int index = 0) noexcept {
+        put(" ");
+        put(name);
+        if (index > 0) put(std::int64_t{index});
+        put("=");
+        put(value);
+    }
     void flush() noexcept;
 
     void writeCall(const Call& call) noexcept;
