@@ -177,6 +177,52 @@ TEST_P(WriterSequence, ReadsBackBitForBit) {
     EXPECT_EQ(back.elapseLines, sequence.elapseLines) << text;
 }
 
+// Every kind of call with the values at the ends of its fields, host values among them, reads back as the same
+// call (the frames of the script are checked above).
+TEST(ScriptWriterCalls, ReadBackAsWritten) {
+    std::vector<Call> calls;
+    Call spec{.entry = Entry::SetVehicleSpec};
+    spec.spec = {INT32_MAX, INT32_MIN, 0, -1, 7};  // brakeNotches, host values 1 to 3, cars
+    calls.push_back(spec);
+    calls.push_back({.entry = Entry::Initialize, .value = INT32_MIN});
+    for (const Entry e : {Entry::SetPower, Entry::SetBrake, Entry::SetReverser, Entry::KeyDown, Entry::KeyUp,
+                          Entry::HornBlow, Entry::SetSignal}) {
+        calls.push_back({.entry = e, .value = INT32_MAX});
+    }
+    calls.push_back({.entry = Entry::DoorOpen});
+    calls.push_back({.entry = Entry::DoorClose});
+    Call beacon{.entry = Entry::SetBeaconData};
+    beacon.beacon = {INT32_MIN, -1, INT32_MAX, 5700};  // type, signal, host value, value
+    calls.push_back(beacon);
+    beacon.beacon = {9, 0, 0, 60};
+    calls.push_back(beacon);
+
+    Sink sink;
+    std::vector<char> buffer(1 << 16);
+    ScriptWriter writer(buffer, Sink::write, &sink);
+    writer.begin("Ats", "a test");
+    for (const Call& call : calls) writer.call(call);
+    std::array<std::int32_t, atshost::slotCount> slots{};
+    slots.fill(atshost::untouchedSlot);
+    writer.frame(state(0.0, 0.0f, 0), {}, atshost::untouchedSlots(), Slots{slots.data(), slots.data()});
+    writer.finish();
+
+    atshost::ScriptRules rules;
+    rules.anyOrder = true;
+    const atshost::CallScript script = atshost::parseCallScript(atshost::splitInput("lock", sink.text), rules);
+    std::vector<Call> back;
+    for (const auto& step : script.steps) {
+        if (!step.isExpect && step.call.entry != Entry::Elapse) back.push_back(step.call);
+    }
+    ASSERT_EQ(back.size(), calls.size()) << sink.text;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(back[i].entry, calls[i].entry) << "call " << i << " of\n" << sink.text;
+        EXPECT_EQ(back[i].value, calls[i].value) << "call " << i << " of\n" << sink.text;
+        EXPECT_EQ(std::memcmp(&back[i].spec, &calls[i].spec, sizeof(ATS_VEHICLESPEC)), 0) << sink.text;
+        EXPECT_EQ(std::memcmp(&back[i].beacon, &calls[i].beacon, sizeof(ATS_BEACONDATA)), 0) << sink.text;
+    }
+}
+
 // Lines starting with `start`, in order.
 std::vector<std::string> linesStarting(const std::string& text, const std::string& start) {
     std::vector<std::string> lines;
