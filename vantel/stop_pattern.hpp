@@ -63,14 +63,18 @@ inline float stopPatternSpeed(double distance, bool stopLocationAhead) noexcept 
 // the speed by more than (speed - 2) 4.9 10^-6 >= speed 1.6 10^-6 (as speed - 2 >= speed / 3), far more than the
 // 2^-23 = 1.2 10^-7 of the speed that its rounding to a float can take it up: exceeded. If a > b (1 + 10^-5) it lies
 // above the speed, and rounding it to a float (or to +infinity beyond the float range) cannot bring it below:
-// not exceeded. In between, and for every other speed and distance, the pattern speed itself decides.
+// not exceeded. In between, and for every other speed and distance, the pattern speed itself decides. The factors
+// 1 -+ 10^-5 go with the distance (d * 20.16 / (1 -+ 10^-5) against b; their rounding, some parts in 10^16, is
+// nothing beside them): the speed's side of each comparison is then one conversion, one subtraction and one
+// product, the frame's longest chain, and the distance's side runs beside it.
 inline bool exceedsStopPattern(double distance, bool stopLocationAhead, float speed) noexcept {
+    constexpr double exceededBelow = 20.16 / (1.0 - 1.0e-5);
+    constexpr double clearAbove = 20.16 / (1.0 + 1.0e-5);
     if (distance >= 0.0 && speed >= 3.0f && speed <= 1.0e6f) {
         const double above = static_cast<double>(speed) - 2.0;
         const double speedSquare = above * above;
-        const double patternSquare = distance * 20.16;
-        if (patternSquare < speedSquare * (1.0 - 1.0e-5)) return true;
-        if (patternSquare > speedSquare * (1.0 + 1.0e-5)) return false;
+        if (distance * exceededBelow < speedSquare) return true;
+        if (distance * clearAbove > speedSquare) return false;
     }
     return stopPatternSpeed(distance, stopLocationAhead) < speed;
 }
