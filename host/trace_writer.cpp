@@ -76,7 +76,9 @@ using Lanes = std::uint32_t __attribute__((vector_size(16)));
         std::memcpy(&y, b + i, sizeof y);
         any |= x ^ y;
     }
-    std::uint32_t rest = any[0] | any[1] | any[2] | any[3];
+    std::uint64_t halves[2];
+    std::memcpy(halves, &any, sizeof halves);
+    std::uint64_t rest = halves[0] | halves[1];
     for (; i < n; ++i) rest |= static_cast<std::uint32_t>(a[i] ^ b[i]);
     return rest != 0;
 }
@@ -257,8 +259,9 @@ void TraceWriter::row(const PluginSession& session, std::string_view marks) {
         Rendered& r = *rendered++;
         if (r.length == 0 || differ(values, r.values.data(), count)) r.set(values, count);
         const char* from = r.text.data();
-        for (std::size_t done = 0; done < r.length; done += copyChunk) std::memcpy(p + done, from + done, copyChunk);
-        p += r.length;
+        const std::size_t length = r.length;  // kept in a register: for all the compiler knows, the copy overwrites r
+        for (std::size_t done = 0; done < length; done += copyChunk) std::memcpy(p + done, from + done, copyChunk);
+        p += length;
     };
     const std::int32_t handleValues[7] = {driver.brake,   driver.power,     driver.reverser,      handles.brake,
                                           handles.power,  handles.reverser, handles.constantSpeed};
