@@ -97,7 +97,8 @@ inline void openDoorsAtStation(AtsState& s) noexcept {
     static_assert(panel::doorDisplay == panel::approachCounter + 1 && panel::alwaysDark == panel::approachCounter + 2 &&
                   panel::patternExceeded == panel::approachCounter + 3);
     static_assert(panel::stationCodeMiddle == panel::stationCodeLeft + 1 &&
-                  panel::stationCodeRight == panel::stationCodeLeft + 2 && panel::stationMark == panel::stationCodeLeft + 3);
+                  panel::stationCodeRight == panel::stationCodeLeft + 2 &&
+                  panel::stationMark == panel::stationCodeLeft + 3);
     s.soundState[sound::patternWarning] = ats::SoundStop;
     s.soundState[sound::patternArmedChime] = ats::SoundStop;
 
@@ -112,7 +113,8 @@ inline void openDoorsAtStation(AtsState& s) noexcept {
     const std::int32_t right = s.numberOdd ? lowShown : s.stationCodeHigh;
     std::int32_t* const codes = &s.panelState[panel::stationCodeLeft];
     if (sameCodes) {
-        ats::writeSlotQuad(codes, left, s.stationCodeMid, right, s.numberOdd ? display::markSameOdd : display::markSameEven);
+        const std::int32_t mark = s.numberOdd ? display::markSameOdd : display::markSameEven;
+        ats::writeSlotQuad(codes, left, s.stationCodeMid, right, mark);
     } else {
         ats::writeSlotPair(codes, left, s.stationCodeMid);
         s.panelState[panel::stationCodeRight] = right;
