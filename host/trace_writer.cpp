@@ -83,6 +83,14 @@ using Lanes = std::uint32_t __attribute__((vector_size(16)));
     return rest != 0;
 }
 
+// The same for the seven handle values, which the row has just stored one by one into an array of its own: compared
+// one by one too, as a wide load of narrow stores still on their way to memory waits for them.
+[[gnu::always_inline]] inline bool handlesDiffer(const std::int32_t* a, const std::int32_t* b) noexcept {
+    std::uint32_t any = 0;
+    for (std::size_t i = 0; i < 7; ++i) any |= static_cast<std::uint32_t>(a[i] ^ b[i]);
+    return any != 0;
+}
+
 }  // namespace
 
 void TraceWriter::Rendered::set(const std::int32_t* from, std::size_t count) {
@@ -192,7 +200,7 @@ bool TraceWriter::changed(const PluginSession& session, std::string_view marks) 
     const DriverHandles& d = session.driver();
     const ATS_HANDLES& h = session.handles();
     const std::int32_t now[7] = {d.brake, d.power, d.reverser, h.brake, h.power, h.reverser, h.constantSpeed};
-    if (differ(now, previousHandles_, 7)) return true;
+    if (handlesDiffer(now, previousHandles_)) return true;
     for (const Run& r : panelRuns_) {
         if (differ(session.panel() + r.first, previousPanel_.data() + r.first, r.count)) return true;
     }
@@ -255,9 +263,9 @@ void TraceWriter::row(const PluginSession& session, std::string_view marks) {
     // library's memmove); the last chunk may run past the text, into the room that both the text and the row's
     // bound leave for it, and the next column overwrites what it wrote there.
     Rendered* rendered = rendered_.data();
-    const auto put = [&](const std::int32_t* values, std::size_t count) {
+    const auto put = [&](const std::int32_t* values, std::size_t count, bool changed) {
         Rendered& r = *rendered++;
-        if (r.length == 0 || differ(values, r.values.data(), count)) r.set(values, count);
+        if (r.length == 0 || changed) r.set(values, count);
         const char* from = r.text.data();
         const std::size_t length = r.length;  // kept in a register: for all the compiler knows, the copy overwrites r
         for (std::size_t done = 0; done < length; done += copyChunk) std::memcpy(p + done, from + done, copyChunk);
@@ -265,9 +273,15 @@ void TraceWriter::row(const PluginSession& session, std::string_view marks) {
     };
     const std::int32_t handleValues[7] = {driver.brake,   driver.power,     driver.reverser,      handles.brake,
                                           handles.power,  handles.reverser, handles.constantSpeed};
-    put(handleValues, 7);
-    for (const Run& r : panelRuns_) put(session.panel() + r.first, r.count);
-    for (const Run& r : soundRuns_) put(session.sound() + r.first, r.count);
+    put(handleValues, 7, handlesDiffer(handleValues, rendered_[0].values.data()));
+    for (const Run& r : panelRuns_) {
+        const std::int32_t* const values = session.panel() + r.first;
+        put(values, r.count, differ(values, rendered->values.data(), r.count));
+    }
+    for (const Run& r : soundRuns_) {
+        const std::int32_t* const values = session.sound() + r.first;
+        put(values, r.count, differ(values, rendered->values.data(), r.count));
+    }
     *p++ = ',';
     if (!calls.empty()) {
         std::memcpy(p, calls.data(), calls.size());
