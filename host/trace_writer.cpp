@@ -22,15 +22,19 @@ constexpr char digitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-template <class Unsigned>
-char* appendUnsigned(char* out, Unsigned n) {
+// The number of decimal digits of n, by comparisons that do not depend on one another (rather than a loop of
+// divisions, or a guess from the bit width that a table lookup then corrects, which make longer chains).
+[[gnu::always_inline]] inline int decimalDigits(std::uint32_t n) {
+    return 1 + (n >= 10u) + (n >= 100u) + (n >= 1000u) + (n >= 10000u) + (n >= 100000u) + (n >= 1000000u) +
+           (n >= 10000000u) + (n >= 100000000u) + (n >= 1000000000u);
+}
+
+[[gnu::always_inline]] inline char* appendUnsigned(char* out, std::uint32_t n) {
     if (n < 10) {
         *out = static_cast<char>('0' + n);
         return out + 1;
     }
-    int digits = 1;
-    for (Unsigned v = n; v >= 10; v /= 10) ++digits;
-    char* const end = out + digits;
+    char* const end = out + decimalDigits(n);
     char* p = end;
     while (n >= 100) {
         const std::size_t pair = static_cast<std::size_t>(n % 100) * 2;
@@ -57,19 +61,33 @@ char* appendInt(char* out, std::int32_t value) {
     return appendUnsigned(out, n);
 }
 
-// Whether n slots differ: eight bytes at a time, without a branch per slot or a call to the library's memcmp (the
-// runs are short, and most frames change none).
-bool differ(const std::int32_t* a, const std::int32_t* b, std::size_t n) noexcept {
-    std::uint64_t any = 0;
+// Whether n slots differ: sixteen bytes at a time (a vector of four lanes, where the target has vectors), without a
+// branch per slot or a call to the library's memcmp (the runs are short, and most frames change none). Expanded in
+// every caller: it runs for every run of columns in every row.
+using Lanes = std::uint32_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline bool differ(const std::int32_t* a, const std::int32_t* b, std::size_t n) noexcept {
+    Lanes any{};
     std::size_t i = 0;
-    for (; i + 2 <= n; i += 2) {
-        std::uint64_t x;
-        std::uint64_t y;
+    for (; i + 4 <= n; i += 4) {
+        Lanes x;
+        Lanes y;
         std::memcpy(&x, a + i, sizeof x);
         std::memcpy(&y, b + i, sizeof y);
         any |= x ^ y;
     }
-    if (i < n) any |= static_cast<std::uint32_t>(a[i] ^ b[i]);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &any, sizeof halves);
+    std::uint64_t rest = halves[0] | halves[1];
+    for (; i < n; ++i) rest |= static_cast<std::uint32_t>(a[i] ^ b[i]);
+    return rest != 0;
+}
+
+// The same for the seven handle values, which the row has just stored one by one into an array of its own: compared
+// one by one too, as a wide load of narrow stores still on their way to memory waits for them.
+[[gnu::always_inline]] inline bool handlesDiffer(const std::int32_t* a, const std::int32_t* b) noexcept {
+    std::uint32_t any = 0;
+    for (std::size_t i = 0; i < 7; ++i) any |= static_cast<std::uint32_t>(a[i] ^ b[i]);
     return any != 0;
 }
 
@@ -77,37 +95,61 @@ bool differ(const std::int32_t* a, const std::int32_t* b, std::size_t n) noexcep
 
 void TraceWriter::Rendered::set(const std::int32_t* from, std::size_t count) {
     values.assign(from, from + count);
-    text.clear();
-    char number[16];
+    // Room for the longest text (",-2147483648" per value) and for the last chunk of a copy (see put in row()).
+    text.resize(12 * count + copyChunk);
+    char* p = text.data();
     for (std::size_t i = 0; i < count; ++i) {
-        number[0] = ',';
-        text.append(number, appendInt(number + 1, from[i]));
+        *p++ = ',';
+        p = appendInt(p, from[i]);
     }
+    length = static_cast<std::size_t>(p - text.data());
 }
 
 namespace {
 
+// The digits of n thousandths, "i.ddd".
+char* appendThousandths(char* out, std::uint64_t n) {
+    const auto whole = static_cast<std::uint32_t>(n / 1000);
+    const auto frac = static_cast<std::uint32_t>(n - std::uint64_t{whole} * 1000);
+    out = appendUnsigned(out, whole);
+    const std::size_t pair = std::size_t{frac / 10} * 2;
+    out[0] = '.';
+    out[1] = digitPairs[pair];
+    out[2] = digitPairs[pair + 1];
+    out[3] = static_cast<char>('0' + frac % 10);
+    return out + 4;
+}
+
 }  // namespace
 
-// x * 1000 rounded to the nearest integer r, when that is unambiguous, is the number fmt writes: "{:.3f}" rounds the
-// exact binary value to three decimals. The product p = x * 1000 is off the exact product by at most half an ulp
-// (below 2^-14 for |p| < 2^39); when p is within 0.49 of r, the exact product is within 0.5 of r, so it rounds to r
-// whatever the tie rule. Anything closer to a tie, and anything not finite or too large, goes through fmt.
+// |x| * 1000 rounded to the nearest integer is the number fmt writes: "{:.3f}" rounds the exact binary value to three
+// decimals. For |x| < 10^9 the product p = |x| * 1000 (below 2^40) is off the exact product by at most half an ulp,
+// 2^-13; when p is within 0.49 of r = floor(p + 0.5) (for p >= 0 the conversion toward zero, one instruction each
+// way where floor takes a test and a branch), the exact product is within 0.5 of r, so it rounds to r whatever
+// the tie rule. Nearer a tie (one number in fifty of a drive), the error e = |x| * 1000 - p, itself a double, is
+// computed exactly by Dekker's product (|x| split into two halves of 26 bits, each times 1000, which has 10 bits,
+// is exact): with n = floor(p), the exact product lies above n + 0.5 by d + e, where d = p - (n + 0.5) is exact
+// (both are multiples of the ulp u of p, |d| <= 0.5) and |e| <= u / 2, so a d other than 0 decides by its sign
+// (|d| >= u), and otherwise e does (p >= 0.5 here, far from any underflow). Only an exact tie (d = e = 0: 0.0625
+// is 62.5 thousandths), and what is not finite or too large, go through fmt. The whole part fits 32 bits.
 char* appendFixed3(char* out, double value) {
     const double magnitude = std::fabs(value);
     if (magnitude < 1e9) {
         const double p = magnitude * 1000.0;
-        const double r = std::floor(p + 0.5);
-        if (std::fabs(p - r) < 0.49) {
+        const auto r = static_cast<std::uint64_t>(static_cast<std::int64_t>(p + 0.5));
+        if (std::fabs(p - static_cast<double>(r)) < 0.49) [[likely]] {
             if (std::signbit(value)) *out++ = '-';
-            const auto n = static_cast<std::uint64_t>(r);
-            out = appendUnsigned(out, n / 1000);
-            const auto frac = static_cast<unsigned>(n % 1000);
-            out[0] = '.';
-            out[1] = static_cast<char>('0' + frac / 100);
-            out[2] = static_cast<char>('0' + frac / 10 % 10);
-            out[3] = static_cast<char>('0' + frac % 10);
-            return out + 4;
+            return appendThousandths(out, r);
+        }
+        const double split = magnitude * 134217729.0;  // 2^27 + 1
+        const double high = split - (split - magnitude);
+        const double low = magnitude - high;
+        const double e = (high * 1000.0 - p) + low * 1000.0;
+        const auto below = static_cast<std::uint64_t>(static_cast<std::int64_t>(p));
+        const double d = p - (static_cast<double>(below) + 0.5);
+        if (d != 0.0 || e != 0.0) {
+            if (std::signbit(value)) *out++ = '-';
+            return appendThousandths(out, below + ((d > 0.0 || (d == 0.0 && e > 0.0)) ? 1 : 0));
         }
     }
     return fmt::format_to(out, "{:.3f}", value);
@@ -158,7 +200,7 @@ bool TraceWriter::changed(const PluginSession& session, std::string_view marks) 
     const DriverHandles& d = session.driver();
     const ATS_HANDLES& h = session.handles();
     const std::int32_t now[7] = {d.brake, d.power, d.reverser, h.brake, h.power, h.reverser, h.constantSpeed};
-    if (differ(now, previousHandles_, 7)) return true;
+    if (handlesDiffer(now, previousHandles_)) return true;
     for (const Run& r : panelRuns_) {
         if (differ(session.panel() + r.first, previousPanel_.data() + r.first, r.count)) return true;
     }
@@ -198,7 +240,7 @@ void TraceWriter::frame(const PluginSession& session, std::string_view marks) {
 
 void TraceWriter::row(const PluginSession& session, std::string_view marks) {
     const std::string_view calls = session.frameCalls();
-    const std::size_t bound = 16 * (10 + columns_) + 2 * maxNumber + calls.size() + marks.size() + 4;
+    const std::size_t bound = 16 * (10 + columns_) + 2 * maxNumber + calls.size() + marks.size() + 4 + copyChunk;
     if (used_ + bound > capacity_) {
         flush();
         if (bound > capacity_) {
@@ -217,18 +259,29 @@ void TraceWriter::row(const PluginSession& session, std::string_view marks) {
     p = appendFixed3(p, static_cast<double>(state.speed));
     // Most columns keep their value from row to row: each run of columns keeps its text, and an unchanged run is
     // one copy.
+    // The copy goes in chunks of a fixed size, each expanded in line (a copy of the exact length is a call of the
+    // library's memmove); the last chunk may run past the text, into the room that both the text and the row's
+    // bound leave for it, and the next column overwrites what it wrote there.
     Rendered* rendered = rendered_.data();
-    const auto put = [&](const std::int32_t* values, std::size_t count) {
+    const auto put = [&](const std::int32_t* values, std::size_t count, bool changed) {
         Rendered& r = *rendered++;
-        if (std::memcmp(values, r.values.data(), count * sizeof(std::int32_t)) != 0 || r.text.empty()) r.set(values, count);
-        std::memcpy(p, r.text.data(), r.text.size());
-        p += r.text.size();
+        if (r.length == 0 || changed) r.set(values, count);
+        const char* from = r.text.data();
+        const std::size_t length = r.length;  // kept in a register: for all the compiler knows, the copy overwrites r
+        for (std::size_t done = 0; done < length; done += copyChunk) std::memcpy(p + done, from + done, copyChunk);
+        p += length;
     };
     const std::int32_t handleValues[7] = {driver.brake,   driver.power,     driver.reverser,      handles.brake,
                                           handles.power,  handles.reverser, handles.constantSpeed};
-    put(handleValues, 7);
-    for (const Run& r : panelRuns_) put(session.panel() + r.first, r.count);
-    for (const Run& r : soundRuns_) put(session.sound() + r.first, r.count);
+    put(handleValues, 7, handlesDiffer(handleValues, rendered_[0].values.data()));
+    for (const Run& r : panelRuns_) {
+        const std::int32_t* const values = session.panel() + r.first;
+        put(values, r.count, differ(values, rendered->values.data(), r.count));
+    }
+    for (const Run& r : soundRuns_) {
+        const std::int32_t* const values = session.sound() + r.first;
+        put(values, r.count, differ(values, rendered->values.data(), r.count));
+    }
     *p++ = ',';
     if (!calls.empty()) {
         std::memcpy(p, calls.data(), calls.size());

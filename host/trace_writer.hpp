@@ -3,8 +3,8 @@
 // in every frame), named by the plug-in's profile. The text is the same on every platform: integers, floats in
 // fixed notation with three decimals, LF line ends, no paths or timings.
 //
-// Rows are formatted straight into a large buffer (integers through fmt's format_int, the two fixed-point numbers
-// through an exact shortcut, below) and written in blocks of a megabyte: the trace of a long drive is written at
+// Rows are formatted straight into a large buffer (integers by pairs of digits, the two fixed-point numbers through an
+// exact shortcut, below) and written in blocks of a megabyte: the trace of a long drive is written at
 // the speed of the disk rather than of a formatting library. With `changesOnly` only the rows that carry a change
 // are written (see changed()), and unchanged rows cost a comparison, not a formatting.
 #pragma once
@@ -42,10 +42,13 @@ private:
         std::uint16_t first;
         std::uint16_t count;
     };
-    // The text of a run of integer columns, ",v,v,v", kept from row to row with the values it shows.
+    // The text of a run of integer columns, ",v,v,v", kept from row to row with the values it shows: its first
+    // `length` characters, in a buffer with room to be copied in chunks of copyChunk characters.
+    static constexpr std::size_t copyChunk = 16;
     struct Rendered {
         std::vector<std::int32_t> values;
-        std::string text;
+        std::vector<char> text;
+        std::size_t length = 0;
         void set(const std::int32_t* from, std::size_t count);
     };
     void header(const PluginSession& first);

@@ -4,13 +4,12 @@
 // in detail and stay with each core.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "interface/arithmetic.hpp"
 #include "interface/ats_records.hpp"
 #include "interface/entry_points.hpp"
+#include "interface/slot_writes.hpp"
 #include "interface/sound.hpp"
 #include "orsada/vocabulary.hpp"
 
@@ -32,15 +31,6 @@ namespace sound {
 inline constexpr int bell = 0;
 inline constexpr int alwaysLooping = 1;
 }  // namespace sound
-
-// Writes two adjacent slots of the host's arrays with one 64-bit store: a frame's slots are mostly flags that the
-// processor combines in registers at almost no cost, while each store takes a turn at the one store unit.
-inline void writeSlotPair(std::int32_t* slots, std::int32_t first, std::int32_t second) noexcept {
-    static_assert(std::endian::native == std::endian::little, "the first slot is the low half of the pair");
-    const std::uint64_t pair =
-        static_cast<std::uint32_t>(first) | static_cast<std::uint64_t>(static_cast<std::uint32_t>(second)) << 32;
-    std::memcpy(slots, &pair, sizeof pair);
-}
 
 // The base of each core's state record: a plain aggregate, zero at load, so that the core that derives from it
 // stays one record that `Core{}` loads whole.
@@ -81,15 +71,15 @@ protected:
     void writeCommonPanel(std::int32_t* slots, std::int32_t slot1, std::int32_t slot2) const noexcept {
         static_assert(panel::atsOn == 0 && panel::alwaysLit == 3 && panel::deadmanAlarm == panel::deadmanHeld + 1 &&
                       panel::deadmanHeld == 4 && panel::alwaysDark == panel::atsOff + 1);
-        writeSlotPair(slots + panel::atsOn, ats::asFlag(atsOn), slot1);
-        writeSlotPair(slots + 2, slot2, 1);  // slot 3: panel::alwaysLit
-        writeSlotPair(slots + panel::deadmanHeld, ats::asFlag(deadmanHeld), ats::asFlag(deadmanAlarm));
-        writeSlotPair(slots + panel::atsOff, ats::asFlag(!atsOn), 0);  // slot 9: panel::alwaysDark
+        ats::writeSlotPair(slots + panel::atsOn, ats::asFlag(atsOn), slot1);
+        ats::writeSlotPair(slots + 2, slot2, 1);  // slot 3: panel::alwaysLit
+        ats::writeSlotPair(slots + panel::deadmanHeld, ats::asFlag(deadmanHeld), ats::asFlag(deadmanAlarm));
+        ats::writeSlotPair(slots + panel::atsOff, ats::asFlag(!atsOn), 0);  // slot 9: panel::alwaysDark
     }
 
     void writeCommonSound(std::int32_t* slots) const noexcept {
         static_assert(sound::alwaysLooping == sound::bell + 1);
-        writeSlotPair(slots + sound::bell, bellSound, ats::SoundLoop);  // slot 1: sound::alwaysLooping
+        ats::writeSlotPair(slots + sound::bell, bellSound, ats::SoundLoop);  // slot 1: sound::alwaysLooping
     }
 };
 

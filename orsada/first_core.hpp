@@ -188,7 +188,7 @@ private:
     void writeSound(std::int32_t* slots) const noexcept {
         static_assert(first::sound::movingOff == first::sound::movingOn + 1);
         writeCommonSound(slots);
-        writeSlotPair(slots + first::sound::movingOn, movingOnSound, movingOffSound);  // slots 2 and 3
+        ats::writeSlotPair(slots + first::sound::movingOn, movingOnSound, movingOffSound);  // slots 2 and 3
         slots[first::sound::power] = powerSound;
     }
 };

@@ -188,7 +188,7 @@ private:
     void writePanel(std::int32_t* slots) const noexcept {
         static_assert(panel::overspeedBrake == 1 && panel::atsTripped == 2 && panel::notchSwitch == panel::movingIndicator + 1);
         writeCommonPanel(slots, ats::asFlag(overspeedBrake), ats::asFlag(atsTripped));
-        writeSlotPair(slots + panel::movingIndicator, movingIndicator, notchSwitch);  // slot 7: panel::notchSwitch
+        ats::writeSlotPair(slots + panel::movingIndicator, movingIndicator, notchSwitch);  // slot 7: panel::notchSwitch
     }
 };
 

@@ -229,9 +229,10 @@ inline void AtsCore::startRestrictedRunning() noexcept {
     panelState[panel::restrictedRunningLamp] = 1;
 }
 
+// The station rules do not read doorsClosed; set after them, it shares a store with patternArmed, which they reset.
 inline void AtsCore::doorOpen() noexcept {
-    doorsClosed = false;
     openDoorsAtStation(*this);
+    doorsClosed = false;
 }
 
 inline void AtsCore::doorClose() noexcept {

@@ -23,23 +23,12 @@ struct AtsState {
     std::int32_t driverBrake = 0;     // last SetBrake
     std::int32_t driverPower = 0;     // last SetPower after the notch substitution; returned as power
     std::int32_t driverReverser = 0;  // last SetReverser
-    bool notchFiveOn = false;         // cab switch of the notch substitution (key 5)
-    bool doorsClosed = false;
 
-    // The latest frame; events between two frames use these.
+    // The latest frame; events between two frames use these (and currentLocation, below).
     std::int32_t currentTime = 0;    // ms
-    double currentLocation = 0.0;    // m
     float currentSpeed = 0.0f;       // km/h, negative when running backwards
 
-    // Speed supervision.
-    std::int32_t speedLimit = 0;     // km/h
-    bool overspeed = false;          // currentSpeed >= speedLimit in the latest frame
-    bool restrictedRunning = false;  // after key 4: speed-code beacons are ignored
-    std::int32_t restrictedUntil = 0;
-
-    // Timed speed check between two type-0 beacons; timingDeadline 0 means none is pending.
-    std::int32_t timingDeadline = 0;
-    double timingStartLocation = 0.0;
+    std::int32_t restrictedUntil = 0;  // end of restricted running (key 4), ms
 
     // Station data from the beacons, used at the next stop.
     double nextStopLocation = 0.0;  // announced by the latest type-2 beacon
@@ -47,17 +36,27 @@ struct AtsState {
     std::int32_t stationCodeHigh = 0;
     std::int32_t stationCodeMid = 0;
     std::int32_t stationCodeLow = 0;
-    bool equalGroupsSeen = false;
-    std::int32_t twoDigitValue = 0;
     std::int32_t doorDisplayCode = 0;
     bool numberOdd = false;
+    bool stopLocationAhead = false;  // at arming of the station-stop pattern, the stop location lay at or ahead
 
-    // Station-stop pattern.
+    // What Initialize resets, side by side in 8-byte words, so that the compiler joins its stores of constants
+    // into a few wide ones; the last word holds what DoorOpen resets too.
+    double currentLocation = 0.0;      // m, of the latest frame
+    double timingStartLocation = 0.0;  // timed speed check between two type-0 beacons ...
+    std::int32_t timingDeadline = 0;   // ... pending while this is not 0
+    std::int32_t speedLimit = 0;       // km/h
+    std::int32_t approachStepDue = 0;  // station-stop pattern: the approach counter's next step, ms
+    std::int32_t twoDigitValue = 0;
+    bool overspeed = false;            // currentSpeed >= speedLimit in the latest frame
+    bool restrictedRunning = false;    // after key 4: speed-code beacons are ignored
+    bool notchFiveOn = false;          // cab switch of the notch substitution (key 5)
+    bool equalGroupsSeen = false;
+    // Station-stop pattern; DoorOpen resets these and doorsClosed.
     bool patternArmed = false;
-    bool stopLocationAhead = false;  // at arming, the stop location lay at or ahead of the train
-    float halfArmingSpeed = 0.0f;
+    bool doorsClosed = false;
     std::int32_t approachStep = 0;
-    std::int32_t approachStepDue = 0;
+    float halfArmingSpeed = 0.0f;
 
     // The plug-in's own copies of its panel and sound slots, copied whole to the host in every frame.
     std::array<std::int32_t, panel::count> panelState{};

@@ -11,6 +11,7 @@
 
 #include "interface/arithmetic.hpp"
 #include "interface/set_if_changed.hpp"
+#include "interface/slot_writes.hpp"
 #include "interface/sound.hpp"
 #include "vantel/ats_state.hpp"
 
@@ -62,14 +63,18 @@ inline float stopPatternSpeed(double distance, bool stopLocationAhead) noexcept 
 // the speed by more than (speed - 2) 4.9 10^-6 >= speed 1.6 10^-6 (as speed - 2 >= speed / 3), far more than the
 // 2^-23 = 1.2 10^-7 of the speed that its rounding to a float can take it up: exceeded. If a > b (1 + 10^-5) it lies
 // above the speed, and rounding it to a float (or to +infinity beyond the float range) cannot bring it below:
-// not exceeded. In between, and for every other speed and distance, the pattern speed itself decides.
+// not exceeded. In between, and for every other speed and distance, the pattern speed itself decides. The factors
+// 1 -+ 10^-5 go with the distance (d * 20.16 / (1 -+ 10^-5) against b; their rounding, some parts in 10^16, is
+// nothing beside them): the speed's side of each comparison is then one conversion, one subtraction and one
+// product, the frame's longest chain, and the distance's side runs beside it.
 inline bool exceedsStopPattern(double distance, bool stopLocationAhead, float speed) noexcept {
+    constexpr double exceededBelow = 20.16 / (1.0 - 1.0e-5);
+    constexpr double clearAbove = 20.16 / (1.0 + 1.0e-5);
     if (distance >= 0.0 && speed >= 3.0f && speed <= 1.0e6f) {
         const double above = static_cast<double>(speed) - 2.0;
         const double speedSquare = above * above;
-        const double patternSquare = distance * 20.16;
-        if (patternSquare < speedSquare * (1.0 - 1.0e-5)) return true;
-        if (patternSquare > speedSquare * (1.0 + 1.0e-5)) return false;
+        if (distance * exceededBelow < speedSquare) return true;
+        if (distance * clearAbove > speedSquare) return false;
     }
     return stopPatternSpeed(distance, stopLocationAhead) < speed;
 }
@@ -85,33 +90,44 @@ inline void checkStopPattern(AtsState& s) noexcept {
     ats::setIfChanged(s.soundState[sound::patternWarning], exceeded ? ats::SoundLoop : ats::SoundStop);
 }
 
-// The station rules of DoorOpen and DoorClose, run after doorsClosed is set.
+// The station rules of DoorOpen and DoorClose (neither reads doorsClosed). DoorOpen writes its neighbouring panel
+// slots together, four or two in one store (a door opening sets many fields, and each store takes a turn at the
+// store unit): slots 10 to 13, of which 12 is always dark (only ever written 0), and 25 to 28 or 25 and 26.
 inline void openDoorsAtStation(AtsState& s) noexcept {
+    static_assert(panel::doorDisplay == panel::approachCounter + 1 && panel::alwaysDark == panel::approachCounter + 2 &&
+                  panel::patternExceeded == panel::approachCounter + 3);
+    static_assert(panel::stationCodeMiddle == panel::stationCodeLeft + 1 &&
+                  panel::stationCodeRight == panel::stationCodeLeft + 2 &&
+                  panel::stationMark == panel::stationCodeLeft + 3);
     s.soundState[sound::patternWarning] = ats::SoundStop;
     s.soundState[sound::patternArmedChime] = ats::SoundStop;
 
-    s.panelState[panel::approachCounter] = 0;
-    s.panelState[panel::patternExceeded] = 0;
-    s.approachStep = 0;
-
-    s.panelState[panel::doorDisplay] = s.doorDisplayCode;
-
-    s.panelState[panel::stationCodeMiddle] = s.stationCodeMid;
-    s.panelState[panel::stationMainField] = s.stationCodeMid;
+    // The counter and the pattern lamp dark, the door display code shown.
+    ats::writeSlotQuad(&s.panelState[panel::approachCounter], 0, s.doorDisplayCode, 0, 0);
 
     // An odd number puts the high code left and the low code right, an even one swaps them; when the middle and
     // low codes are equal, the low code's place shows the same-code mark and slot 28 tells odd from even.
     const bool sameCodes = s.stationCodeMid == s.stationCodeLow;
     const std::int32_t lowShown = sameCodes ? display::sameStationCode : s.stationCodeLow;
-    s.panelState[panel::stationCodeLeft] = s.numberOdd ? s.stationCodeHigh : lowShown;
-    s.panelState[panel::stationCodeRight] = s.numberOdd ? lowShown : s.stationCodeHigh;
-    if (sameCodes) s.panelState[panel::stationMark] = s.numberOdd ? display::markSameOdd : display::markSameEven;
+    const std::int32_t left = s.numberOdd ? s.stationCodeHigh : lowShown;
+    const std::int32_t right = s.numberOdd ? lowShown : s.stationCodeHigh;
+    std::int32_t* const codes = &s.panelState[panel::stationCodeLeft];
+    if (sameCodes) {
+        const std::int32_t mark = s.numberOdd ? display::markSameOdd : display::markSameEven;
+        ats::writeSlotQuad(codes, left, s.stationCodeMid, right, mark);
+    } else {
+        ats::writeSlotPair(codes, left, s.stationCodeMid);
+        s.panelState[panel::stationCodeRight] = right;
+    }
+    s.panelState[panel::stationMainField] = s.stationCodeMid;
 
     s.stopLocation = s.nextStopLocation;
 
     s.panelState[panel::stationIndicator] = ats::asFlag(s.equalGroupsSeen);
 
+    // The pattern ends, its counter starts again.
     s.patternArmed = false;
+    s.approachStep = 0;
     s.halfArmingSpeed = 0.0f;
 }
 inline void closeDoorsAtStation(AtsState& s) noexcept {
