@@ -69,11 +69,12 @@ generate() {
         add(name ",ir", $2); add(name ",irfloor", $3); add(name ",irratio", $4)
         next
     }
-    section == "drive" && NF >= 5 && $2 ~ /^[0-9]+$/ {
+    section == "drive" && NF >= 8 && $2 ~ /^[0-9]+$/ {
         name = $1
         if (!(name in dseen)) { dseen[name] = 1; dorder[++dcount] = name }
-        add(name ",plain", $2); add(name ",traced", $3); add(name ",cost", $4)
-        r = $0; sub(/^[^ ]+ +[0-9]+ +[0-9]+ +[0-9.]+ +/, "", r); dresult[name] = r
+        add(name ",plain", $2); add(name ",same", $3); add(name ",traced", $4); add(name ",cost", $5)
+        add(name ",changes", $6); add(name ",changescost", $7)
+        r = $0; sub(/^[^ ]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +/, "", r); dresult[name] = r
         next
     }
     END {
@@ -136,12 +137,14 @@ generate() {
             printf "| `%s` | %s | %s | %s |\n", n, span(n ",ir", 0), span(n ",irfloor", 0), span(n ",irratio", 2)
         }
         print "@@table drive"
-        print "| plug-in | frames/s, trace off | frames/s, CSV trace to a file | trace cost | result |"
-        print "|---|---|---|---|---|"
+        printf "| plug-in | frames/s, trace off | at 100 frames/s: trace off | full CSV trace | its cost "
+        print "| changed rows only | their cost | result |"
+        print "|---|---|---|---|---|---|---|---|"
         for (i = 1; i <= dcount; i++) {
             n = dorder[i]
-            printf "| `%s` | %s | %s | %s | %s |\n", n, millions(n ",plain"), millions(n ",traced"),
-                   span(n ",cost", 2), dresult[n]
+            printf "| `%s` | %s | %s | %s | %s | %s | %s | %s |\n", n, millions(n ",plain"), millions(n ",same"),
+                   millions(n ",traced"), span(n ",cost", 2), millions(n ",changes"), span(n ",changescost", 2),
+                   dresult[n]
         }
     }'
 }
@@ -180,6 +183,7 @@ committed() {
 # left as it is and so shows as a difference.
 mask() {
     local figure='[0-9]+(\.[0-9]+)?( to [0-9]+(\.[0-9]+)?)?'
+    local verdict='(met|MISSED|missed \(reported, not held\))'
     local machine='^Measured with `make bench` on .+ \(load average [0-9.]+( to [0-9.]+)?\); [0-9]+ runs?\. '
     local noise='Noise: the ratios of single passes for one call spread by up to [0-9.]+, '
     noise+='and the runs differed by up to [0-9.]+\.$'
@@ -190,7 +194,7 @@ mask() {
         -e "s/\\| $figure /| FIGURE /g" \
         -e 's/\| - /| FIGURE /g' \
         -e 's/\| (met|MISSED|FLOOR FAULT) \|$/| RESULT |/' \
-        -e 's/\| untraced (met|MISSED); traced (met|MISSED|missed \(reported, not held\)) \|$/| RESULT |/'
+        -e "s/\\| untraced $verdict; traced $verdict; changes $verdict \\|\$/| RESULT |/"
 }
 
 work=$(mktemp -d)
@@ -209,7 +213,9 @@ if [[ "${1:-}" == --check ]]; then
         echo "bench/instructions.sh:"
         "$build/bench/ats_frame_calls" list | awk '$1 != "floor" { printf "%s/Elapse/%s 0.0 0.0 0.00\n", $1, $2 }'
         echo "bench/drive_rate.sh:"
-        for plugin in "$build"/plugins/*.so; do echo "$(basename "$plugin" .so) 0 0 0.00 untraced met; traced met"; done
+        for plugin in "$build"/plugins/*.so; do
+            echo "$(basename "$plugin" .so) 0 0 0 0.00 0 0.00 untraced met; traced met; changes met"
+        done
     } | generate >"$work/skeleton"
     status=0
     for spec in "summary:$readme" "calls:$perfdoc" "instructions:$perfdoc" "drive:$perfdoc"; do
