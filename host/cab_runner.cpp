@@ -66,10 +66,9 @@ CabView CabRunner::view(std::int64_t afterFrame, std::size_t fromEvent) const {
     for (const CabPoint& p : points_) {
         if (p.frame > afterFrame) v.points.push_back(p);
     }
-    v.eventCount = events_.size();
-    const std::size_t from = std::max(std::min(fromEvent, events_.size()),
-                                      events_.size() > viewEvents ? events_.size() - viewEvents : 0);
-    v.events.assign(events_.begin() + static_cast<std::ptrdiff_t>(from), events_.end());
+    v.eventCount = firstEvent_ + events_.size();
+    const std::size_t from = std::max(std::min(fromEvent, v.eventCount), firstEvent_);
+    v.events.assign(events_.begin() + static_cast<std::ptrdiff_t>(from - firstEvent_), events_.end());
     return v;
 }
 
@@ -80,8 +79,21 @@ void CabRunner::publish(const CabSim& sim) {
     now_ = now;
     ahead_ = std::move(ahead);
     ended_ = sim.ended();
-    const auto& events = sim.record().events();
-    events_.insert(events_.end(), events.begin() + static_cast<std::ptrdiff_t>(events_.size()), events.end());
+    // The record's events that came since, by their number in the run (the record lets its oldest go on a long
+    // session, and so does the runner, keeping the latest viewEvents).
+    const DriveRecorder& record = sim.record();
+    const std::size_t recordFirst = record.eventsBefore();
+    if (firstEvent_ + events_.size() < recordFirst) {
+        events_.clear();
+        firstEvent_ = recordFirst;
+    }
+    for (std::size_t n = firstEvent_ + events_.size(); n < recordFirst + record.events().size(); ++n) {
+        events_.push_back(record.events()[n - recordFirst]);
+    }
+    while (events_.size() > viewEvents) {
+        events_.pop_front();
+        firstEvent_ += 1;
+    }
     if (now.frame > 0 && (points_.empty() || now.t >= points_.back().t + chartStep || sim.ended())) {
         points_.push_back({now.frame, now.t, now.v, now.limit, now.returned.brake, now.returned.power});
     }

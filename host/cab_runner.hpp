@@ -80,7 +80,9 @@ private:
     std::optional<std::string> ended_;
     std::vector<CabAhead> ahead_;
     std::deque<CabPoint> points_;
-    std::vector<DriveRecorder::Event> events_;
+    // The latest viewEvents events (all that a view sends); events_[0] is the run's event number firstEvent_.
+    std::deque<DriveRecorder::Event> events_;
+    std::size_t firstEvent_ = 0;
 };
 
 }  // namespace atshost

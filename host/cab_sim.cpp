@@ -23,7 +23,7 @@ CabSim::CabSim(const Drive& drive, const Profile* profile, PluginSession& plugin
       profile_(profile),
       plugin_(plugin),
       train_(drive.train),
-      record_(drive, profile, RecordWindow{}, cabRecordPoints),
+      record_(drive, profile, RecordWindow{}, cabRecordPoints, DriveRecorder::EventBound::KeepLatest),
       passed_(drive.beacons.size(), false),
       x_(drive.startLocation) {
     while (nextBeacon_ < drive.beacons.size() && drive.beacons[nextBeacon_].at <= drive.startLocation) ++nextBeacon_;

@@ -19,8 +19,10 @@ std::string limitText(double limit) { return fmt::format("{:g} km/h", std::round
 
 }  // namespace
 
-DriveRecorder::DriveRecorder(const Drive& drive, const Profile* profile, RecordWindow window, std::size_t capacity)
+DriveRecorder::DriveRecorder(const Drive& drive, const Profile* profile, RecordWindow window, std::size_t capacity,
+                             EventBound eventBound)
     : drive_(drive), profile_(profile), window_(window), capacity_(std::max<std::size_t>(capacity, 64)),
+      eventBound_(eventBound),
       dt_(drive.timeLimit / static_cast<double>(capacity_ / 4)),
       dx_((drive.length - drive.startLocation) / static_cast<double>(capacity_ / 4)) {
     points_.reserve(capacity_);
@@ -114,13 +116,23 @@ const char* DriveRecorder::kindName(EventKind kind) noexcept {
     return "other";
 }
 
-void DriveRecorder::addEvents(const PluginSession& session, std::string_view marks, double t, double x, float v) {
-    const auto push = [&](EventKind kind, std::string text, std::optional<double> limit = std::nullopt) {
-        if (events_.size() >= maxEvents) {
+void DriveRecorder::addEvent(Event event) {
+    if (events_.size() >= maxEvents) {
+        if (eventBound_ == EventBound::KeepFirst) {
             droppedEvents_ += 1;
             return;
         }
-        events_.push_back({t, x, v, kind, std::move(text), limit});
+        // The older half goes at once, so that the list moves once in maxEvents / 2 events, not at every event.
+        constexpr std::size_t half = maxEvents / 2;
+        events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(half));
+        eventsBefore_ += half;
+    }
+    events_.push_back(std::move(event));
+}
+
+void DriveRecorder::addEvents(const PluginSession& session, std::string_view marks, double t, double x, float v) {
+    const auto push = [&](EventKind kind, std::string text, std::optional<double> limit = std::nullopt) {
+        addEvent({t, x, v, kind, std::move(text), limit});
     };
     const auto each = [](std::string_view text, auto&& body) {
         while (!text.empty()) {
@@ -203,13 +215,7 @@ void DriveRecorder::frame(const PluginSession& session, double t, double x, doub
     }
     const bool hasEvents = !session.frameCalls().empty() || !marks.empty();
     if (hasEvents) addEvents(session, marks, t, x, speed);
-    if (tripped) {
-        if (events_.size() < maxEvents) {
-            events_.push_back({t, x, speed, EventKind::Trip, tripCause(session, t, speed, limit), std::nullopt});
-        } else {
-            droppedEvents_ += 1;
-        }
-    }
+    if (tripped) addEvent({t, x, speed, EventKind::Trip, tripCause(session, t, speed, limit), std::nullopt});
     bool slotChanged = false;
     const auto differs = [](const std::int32_t* now, std::vector<std::int32_t>& before, std::size_t from,
                             std::size_t to) {

@@ -69,8 +69,13 @@ public:
     // The kind as the report and the cab name it: "beacon", "key", "trip", ...
     static const char* kindName(EventKind kind) noexcept;
 
+    // Which events a record keeps once it holds maxEvents: the first ones (a drive's plot and report, which show
+    // the run from its start), or the latest (the cab, which lists the newest and may run for hours).
+    enum class EventBound : std::uint8_t { KeepFirst, KeepLatest };
+
     // `capacity` bounds the points; the slot changes and the events have bounds of their own.
-    DriveRecorder(const Drive& drive, const Profile* profile, RecordWindow window, std::size_t capacity = 16384);
+    DriveRecorder(const Drive& drive, const Profile* profile, RecordWindow window, std::size_t capacity = 16384,
+                  EventBound eventBound = EventBound::KeepFirst);
 
     // The frame the session has just run, with what the host noted about it (the trace's marks) and whether a trip
     // began in it.
@@ -87,6 +92,8 @@ public:
     const std::vector<Column>& columns() const noexcept { return columns_; }
     bool hasLimit() const noexcept { return profile_ != nullptr && profile_->hasPanelLimit(); }
     std::size_t droppedEvents() const noexcept { return droppedEvents_; }
+    // With KeepLatest, the events let go from the front: events()[0] is the run's event number eventsBefore().
+    std::size_t eventsBefore() const noexcept { return eventsBefore_; }
     std::size_t droppedChanges() const noexcept { return droppedChanges_; }
     std::size_t capacity() const noexcept { return capacity_; }
 
@@ -96,6 +103,7 @@ public:
 private:
     void start(const PluginSession& first, double t, double x);
     void addEvents(const PluginSession& session, std::string_view marks, double t, double x, float v);
+    void addEvent(Event event);
     std::string tripCause(const PluginSession& session, double t, float v, float limit) const;
     void addPoint(const Point& p, bool change);
     void thin();
@@ -107,6 +115,8 @@ private:
     std::vector<Point> points_;
     std::vector<std::uint8_t> changes_;  // 1 where a point carries a change, which thinning keeps
     std::vector<Event> events_;
+    EventBound eventBound_;
+    std::size_t eventsBefore_ = 0;
     std::vector<Column> columns_;
     std::vector<std::int32_t> previous_;  // the columns' values in the previous frame
     // The same as whole arrays over the span of the column slots, so that a frame that changes none costs two

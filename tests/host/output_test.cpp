@@ -112,6 +112,41 @@ TEST(DriveRecorder, StaysBoundedOnAVeryLongDrive) {
     EXPECT_LT(svg.size(), 8u << 20);
 }
 
+// A full record keeps the first events (a drive's plot and report) or, for the cab, the latest, numbered from the
+// run's first: Initialize and 50 000 frames with a key pressed in each, against a bound of 20 000 events.
+TEST(DriveRecorder, KeepsTheFirstOrTheLatestEvents) {
+    using Bound = atshost::DriveRecorder::EventBound;
+    for (const Bound bound : {Bound::KeepFirst, Bound::KeepLatest}) {
+        SCOPED_TRACE(bound == Bound::KeepFirst ? "first" : "latest");
+        atshost::Drive drive;
+        atshost::PluginSession plugin(PLUGIN_orsadastd);
+        plugin.call(atshost::Entry::Initialize, 0);
+        atshost::DriveRecorder record(drive, atshost::bundledProfile("orsadastd"), {}, 1024, bound);
+        constexpr int frames = 50000;
+        for (int i = 0; i < frames; ++i) {
+            plugin.call(atshost::Entry::KeyDown, 3);
+            ATS_VEHICLESTATE state{};
+            state.time = i;
+            plugin.elapse(state);
+            record.frame(plugin, i * 0.001, 0.0, 0.0, false, false, {});
+        }
+        const auto& events = record.events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_LE(events.size(), atshost::DriveRecorder::maxEvents);
+        if (bound == Bound::KeepFirst) {
+            EXPECT_EQ(events.front().t, 0.0);
+            EXPECT_EQ(record.eventsBefore(), 0u);
+            EXPECT_EQ(events.size() + record.droppedEvents(), std::size_t{frames} + 1);
+        } else {
+            EXPECT_EQ(events.back().t, (frames - 1) * 0.001);
+            EXPECT_EQ(record.droppedEvents(), 0u);
+            EXPECT_EQ(record.eventsBefore() + events.size(), std::size_t{frames} + 1);
+            // Event 0 is the Initialize, event n the key of frame n - 1.
+            EXPECT_EQ(events.front().t, static_cast<double>(record.eventsBefore() - 1) * 0.001);
+        }
+    }
+}
+
 // The plot of each demo drive labels its trips with their causes and draws the profile's rows; a window of the
 // drive shows only what happened in it.
 struct PlotCase {
