@@ -30,11 +30,13 @@ json finite(double value) { return std::isfinite(value) ? json(value) : json(nul
 
 json optionalNumber(const std::optional<double>& value) { return value ? finite(*value) : json(nullptr); }
 
-// The slots the page shows: those the profile names, or without a profile every slot the plug-in wrote.
-json slotValues(const std::array<std::int32_t, slotCount>& values) {
+// Every slot the plug-in wrote in the frame, by its number, as `shown` gives its value (the page picks out the
+// slots the profile names).
+template <class Shown>
+json slotValues(const std::array<std::int32_t, slotCount>& values, Shown shown) {
     json map = json::object();
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (values[i] != untouchedSlot) map[std::to_string(i)] = values[i];
+        if (values[i] != untouchedSlot) map[std::to_string(i)] = shown(values[i]);
     }
     return map;
 }
@@ -80,12 +82,11 @@ std::string cabInfoJson(const CabInfo& info) {
 
 std::string cabViewJson(const CabView& view) {
     const CabFrame& f = view.now;
-    json sound = json::object();
-    for (std::size_t i = 0; i < f.sound.size(); ++i) {
-        if (f.sound[i] == untouchedSlot) continue;
-        const std::string_view command = soundCommandName(f.sound[i]);
-        sound[std::to_string(i)] = command.empty() ? json(f.sound[i]) : json(command);
-    }
+    // A sound slot by its command's name (loop, once, stop, continue), any other value as its number.
+    const auto soundCommand = [](std::int32_t value) {
+        const std::string_view command = soundCommandName(value);
+        return command.empty() ? json(value) : json(command);
+    };
     json out{{"frame", f.frame},
              {"t", f.t},
              {"x", finite(f.x)},
@@ -100,8 +101,8 @@ std::string cabViewJson(const CabView& view) {
                {"constantSpeed", f.returned.constantSpeed}}},
              {"atsBrake", f.atsBrake},
              {"doorsOpen", f.doorsOpen},
-             {"panel", slotValues(f.panel)},
-             {"sound", std::move(sound)},
+             {"panel", slotValues(f.panel, [](std::int32_t value) { return json(value); })},
+             {"sound", slotValues(f.sound, soundCommand)},
              {"paused", view.paused},
              {"speed", view.speed},
              {"ended", view.ended ? json(*view.ended) : json(nullptr)},

@@ -82,25 +82,16 @@ void CabSim::apply(const CabControl& control) {
         }
         case K::PassBeacon: {
             const auto index = static_cast<std::size_t>(control.value);
-            if (index >= nextBeacon_ && !passed_[index]) passBeacon(index);
+            if (index >= nextBeacon_ && !passed_[index]) passLineBeacon(index);
             break;
         }
-        case K::Beacon: {
-            Call beacon;
-            beacon.entry = Entry::SetBeaconData;
-            beacon.beacon = control.beacon;
-            plugin_.call(beacon);
-            break;
-        }
+        case K::Beacon: passBeacon(plugin_, control.beacon); break;
     }
 }
 
-void CabSim::passBeacon(std::size_t index) {
+void CabSim::passLineBeacon(std::size_t index) {
     passed_[index] = true;
-    Call beacon;
-    beacon.entry = Entry::SetBeaconData;
-    beacon.beacon = drive_.beacons[index].data;
-    plugin_.call(beacon);
+    passBeacon(plugin_, drive_.beacons[index].data);
 }
 
 std::string CabSim::stationMark() {
@@ -123,9 +114,9 @@ void CabSim::frame() {
     ATS_VEHICLESTATE state{};
     state.location = x_;
     state.speed = static_cast<float>(v_);
-    state.time = static_cast<std::int32_t>(std::floor((drive_.startTime + t) * 1000.0 + 0.5));
+    state.time = frameClock(drive_, t);
     while (nextBeacon_ < drive_.beacons.size() && drive_.beacons[nextBeacon_].at <= x_) {
-        if (!passed_[nextBeacon_]) passBeacon(nextBeacon_);
+        if (!passed_[nextBeacon_]) passLineBeacon(nextBeacon_);
         ++nextBeacon_;
     }
     const ATS_HANDLES handles = plugin_.elapse(state);

@@ -79,7 +79,7 @@ public:
     const Drive& drive() const noexcept { return drive_; }
 
 private:
-    void passBeacon(std::size_t index);
+    void passLineBeacon(std::size_t index);
     // "[station NAME]" or "[missed NAME]" when the train stops at or runs past the next station.
     std::string stationMark();
 

@@ -47,6 +47,17 @@ void startDrive(const Drive& drive, PluginSession& plugin) {
     if (drive.doorsClosedAtStart) plugin.call(Entry::DoorClose);
 }
 
+std::int32_t frameClock(const Drive& drive, double t) noexcept {
+    return static_cast<std::int32_t>(std::floor((drive.startTime + t) * 1000.0 + 0.5));
+}
+
+void passBeacon(PluginSession& plugin, const ATS_BEACONDATA& beacon) {
+    Call call;
+    call.entry = Entry::SetBeaconData;
+    call.beacon = beacon;
+    plugin.call(call);
+}
+
 DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* trace, DriveRecorder* record) {
     DriveSummary summary;
     const TrainModel train(drive.train);
@@ -77,13 +88,10 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
         const double t = static_cast<double>(n) * drive.step;
         state.location = x;
         state.speed = static_cast<float>(v);
-        state.time = static_cast<std::int32_t>(std::floor((drive.startTime + t) * 1000.0 + 0.5));
+        state.time = frameClock(drive, t);
 
         while (nextBeacon < drive.beacons.size() && drive.beacons[nextBeacon].at <= x) {
-            Call beacon;
-            beacon.entry = Entry::SetBeaconData;
-            beacon.beacon = drive.beacons[nextBeacon++].data;
-            plugin.call(beacon);
+            passBeacon(plugin, drive.beacons[nextBeacon++].data);
             driver.beaconPassed();
             summary.beacons += 1;
         }
