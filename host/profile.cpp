@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include <fmt/format.h>
 #include <toml++/toml.h>
@@ -182,13 +183,20 @@ bool Profile::hasPanelLimit() const noexcept {
     return std::any_of(panel.begin(), panel.end(), [](const NamedSlot& s) { return s.limit.has_value(); });
 }
 
+namespace {
+
+// The kinds of slot by the names a profile gives them (and the report and the cab show).
+constexpr std::pair<const char*, SlotKind> slotKinds[] = {{"lamp", SlotKind::Lamp},
+                                                          {"number", SlotKind::Number},
+                                                          {"code", SlotKind::Code},
+                                                          {"sound", SlotKind::Sound},
+                                                          {"unused", SlotKind::Unused}};
+
+}  // namespace
+
 const char* slotKindName(SlotKind kind) noexcept {
-    switch (kind) {
-        case SlotKind::Lamp: return "lamp";
-        case SlotKind::Number: return "number";
-        case SlotKind::Code: return "code";
-        case SlotKind::Sound: return "sound";
-        case SlotKind::Unused: return "unused";
+    for (const auto& [name, k] : slotKinds) {
+        if (k == kind) return name;
     }
     return "number";
 }
@@ -301,13 +309,9 @@ public:
             });
             if (!nameOk) fail(t, "name", fmt::format("name '{}': only a-z, 0-9 and _", clip(slot.name)));
             const std::string kind = text(t, "kind", true);
-            static const std::pair<const char*, SlotKind> kinds[] = {{"lamp", SlotKind::Lamp},
-                                                                     {"number", SlotKind::Number},
-                                                                     {"code", SlotKind::Code},
-                                                                     {"sound", SlotKind::Sound},
-                                                                     {"unused", SlotKind::Unused}};
-            const auto k = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& p) { return kind == p.first; });
-            if (k == std::end(kinds)) fail(t, "kind", fmt::format("kind '{}': lamp, number, code, sound or unused", clip(kind)));
+            const auto k = std::find_if(std::begin(slotKinds), std::end(slotKinds),
+                                        [&](const auto& p) { return kind == p.first; });
+            if (k == std::end(slotKinds)) fail(t, "kind", fmt::format("kind '{}': lamp, number, code, sound or unused", clip(kind)));
             slot.kind = k->second;
             const bool soundKind = slot.kind == SlotKind::Sound || slot.kind == SlotKind::Unused;
             const bool panelKind = slot.kind != SlotKind::Sound;
