@@ -212,15 +212,13 @@
     $('ats-brake').classList.toggle('on', view.atsBrake);
     $('speed-box').classList.toggle('over-limit', view.limit !== null && view.v >= view.limit);
     for (const name of Object.keys(wanted)) if (view.driver[name] === wanted[name]) delete wanted[name];
-    mark($('power'), view.driver.power, view.returned.power);
-    mark($('brake'), view.driver.brake, view.returned.brake);
-    mark($('reverser'), view.driver.reverser, view.returned.reverser);
-    $('power-text').textContent = handleText(view.driver.power, view.returned.power);
-    $('brake-text').textContent = handleText(view.driver.brake, view.returned.brake);
-    $('reverser-text').textContent = handleText(view.driver.reverser, view.returned.reverser);
-    $('power').classList.toggle('differs', view.driver.power !== view.returned.power);
-    $('brake').classList.toggle('differs', view.driver.brake !== view.returned.brake);
-    $('reverser').classList.toggle('differs', view.driver.reverser !== view.returned.reverser);
+    for (const name of ['power', 'brake', 'reverser']) {
+      const driver = view.driver[name];
+      const returned = view.returned[name];
+      mark($(name), driver, returned);
+      $(`${name}-text`).textContent = handleText(driver, returned);
+      $(name).classList.toggle('differs', driver !== returned);
+    }
 
     if (info.profile) {
       for (const lamp of document.querySelectorAll('.lamp')) {
