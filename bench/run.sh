@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole of `make bench`: every entry point against its floor (ats_bench), the instructions per Elapse
-# (instructions.sh) and atshost's frame rate on a long drive (drive_rate.sh), one after the other, all printed and
-# kept in BUILD_DIR/bench/bench.txt, from which bench/write_tables.sh writes the tables of README.md and
-# docs/performance.md. Exits 1 when any of the three reports a missed target or a fault of a floor.
+# (instructions.sh) and atshost's frame rate on a long drive with the trace's targets held too (drive_rate.sh
+# --hold-trace), one after the other, all printed and kept in BUILD_DIR/bench/bench.txt, from which
+# bench/write_tables.sh writes the tables of README.md and docs/performance.md. Exits 1 when any of the three reports
+# a missed target or a fault of a floor.
 #
 #   bench/run.sh [BUILD_DIR]      (default build/native)
 set -uo pipefail
@@ -22,7 +23,7 @@ step() {
 }
 step ats_bench "$build/bench/ats_bench"
 step instructions.sh bash "$here/instructions.sh" "$build"
-step drive_rate.sh bash "$here/drive_rate.sh" "$build"
+step drive_rate.sh bash "$here/drive_rate.sh" --hold-trace "$build"
 
 if [[ ${#failed[@]} -gt 0 ]]; then
     echo "make bench: FAILED (${failed[*]}): a target missed or a floor at fault, see above; output in $out"

@@ -12,6 +12,10 @@ namespace atshost {
 namespace {
 
 constexpr std::size_t blockSize = std::size_t{1} << 20;
+// Buffers of two blocks each (a row never spills over), three of them: one being filled, one being written, and one
+// to spare for a write that takes longer than the rows of a block.
+constexpr std::size_t bufferSize = 2 * blockSize;
+constexpr std::size_t buffers = 3;
 // The longest text of one number: an int32 needs 11 characters, a double in fixed notation up to 309 digits, the
 // sign, the point and three decimals.
 constexpr std::size_t maxNumber = 320;
@@ -82,6 +86,9 @@ using Lanes = std::uint32_t __attribute__((vector_size(16)));
     for (; i < n; ++i) rest |= static_cast<std::uint32_t>(a[i] ^ b[i]);
     return rest != 0;
 }
+
+// OutputFile keeps a failed write to report it when the run's files are committed.
+void writeBlock(void* out, std::string_view block) noexcept { static_cast<OutputFile*>(out)->write(block); }
 
 // The same for the seven handle values, which the row has just stored one by one into an array of its own: compared
 // one by one too, as a wide load of narrow stores still on their way to memory waits for them.
@@ -156,8 +163,8 @@ char* appendFixed3(char* out, double value) {
 }
 
 TraceWriter::TraceWriter(OutputFile& out, const Profile* profile, bool changesOnly)
-    : out_(out), profile_(profile), changesOnly_(changesOnly), buffer_(new char[2 * blockSize]),
-      capacity_(2 * blockSize) {}
+    : profile_(profile), changesOnly_(changesOnly), blocks_(writeBlock, &out, bufferSize, buffers),
+      buffer_(blocks_.buffer()), capacity_(blocks_.capacity()) {}
 
 void TraceWriter::header(const PluginSession& first) {
     std::string text = "time_ms,location_m,speed_kmh,driver_brake,driver_power,driver_reverser,brake,power,reverser,"
@@ -179,10 +186,10 @@ void TraceWriter::header(const PluginSession& first) {
     runsOf(first.sound(), soundRuns_, soundColumn);
     text += ",events\n";
     if (text.size() > capacity_) {
-        buffer_.reset(new char[text.size() + blockSize]);
+        buffer_ = blocks_.grow(text.size() + blockSize);
         capacity_ = text.size() + blockSize;
     }
-    std::memcpy(buffer_.get(), text.data(), text.size());
+    std::memcpy(buffer_, text.data(), text.size());
     used_ = text.size();
     rendered_.resize(1 + panelRuns_.size() + soundRuns_.size());
     rendered_[0].values.assign(7, 0);
@@ -244,14 +251,14 @@ void TraceWriter::row(const PluginSession& session, std::string_view marks) {
     if (used_ + bound > capacity_) {
         flush();
         if (bound > capacity_) {
-            buffer_.reset(new char[bound + blockSize]);
+            buffer_ = blocks_.grow(bound + blockSize);
             capacity_ = bound + blockSize;
         }
     }
     const ATS_VEHICLESTATE& state = session.state();
     const DriverHandles& driver = session.driver();
     const ATS_HANDLES& handles = session.handles();
-    char* p = buffer_.get() + used_;
+    char* p = buffer_ + used_;
     p = appendInt(p, state.time);
     *p++ = ',';
     p = appendFixed3(p, state.location);
@@ -296,13 +303,15 @@ void TraceWriter::row(const PluginSession& session, std::string_view marks) {
         p += marks.size();
     }
     *p++ = '\n';
-    used_ = static_cast<std::size_t>(p - buffer_.get());
+    used_ = static_cast<std::size_t>(p - buffer_);
     rows_ += 1;
     if (used_ >= blockSize) flush();
 }
 
+// The block goes to the writer thread, and the rows go on into the next buffer.
 void TraceWriter::flush() {
-    out_.write(std::string_view(buffer_.get(), used_));
+    buffer_ = blocks_.handOver(used_);
+    capacity_ = blocks_.capacity();
     used_ = 0;
 }
 
@@ -311,6 +320,7 @@ void TraceWriter::finish() {
     if (!lastWritten_ && last_ != nullptr) row(*last_, {});
     lastWritten_ = true;
     flush();
+    blocks_.finish();
 }
 
 }  // namespace atshost

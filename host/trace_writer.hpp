@@ -4,17 +4,20 @@
 // fixed notation with three decimals, LF line ends, no paths or timings.
 //
 // Rows are formatted straight into a large buffer (integers by pairs of digits, the two fixed-point numbers through an
-// exact shortcut, below) and written in blocks of a megabyte: the trace of a long drive is written at
-// the speed of the disk rather than of a formatting library. With `changesOnly` only the rows that carry a change
-// are written (see changed()), and unchanged rows cost a comparison, not a formatting.
+// exact shortcut, below), and each block of a megabyte goes to a writer thread (BlockWriter, three buffers of two
+// megabytes handed round), which writes it to the file while the drive goes on formatting rows into the next buffer:
+// the system call's copy into the file is off the drive's path. finish() returns once every block is in the file
+// (the run then commits it); a run that ends on an error drops the blocks not yet written, with the file. With
+// `changesOnly` only the rows that carry a change are written (see changed()), and unchanged rows cost a
+// comparison, not a formatting.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/block_writer.hpp"
 #include "host/output_file.hpp"
 #include "host/profile.hpp"
 
@@ -30,8 +33,8 @@ public:
     // The row of the frame the session has just run: its vehicle state, the driver's handles, what the plug-in
     // answered, the calls made before the frame and `marks`, what the host notes about the frame ("[trip]").
     void frame(const PluginSession& session, std::string_view marks = {});
-    // Writes the last frame if it was left out, and what is buffered (the run commits the file with its other
-    // outputs).
+    // Writes the last frame if it was left out, and what is buffered, and returns once all of it is in the file (the
+    // run commits the file with its other outputs).
     void finish();
 
     std::size_t rowsWritten() const noexcept { return rows_; }
@@ -59,10 +62,10 @@ private:
     void row(const PluginSession& session, std::string_view marks);
     void flush();
 
-    OutputFile& out_;
     const Profile* profile_;
     bool changesOnly_;
-    std::unique_ptr<char[]> buffer_;
+    BlockWriter blocks_;
+    char* buffer_;  // the buffer being filled, of blocks_
     std::size_t capacity_;
     std::size_t used_ = 0;
     std::vector<Run> panelRuns_;

@@ -56,12 +56,16 @@ struct Row {
     int exit;
     std::string message;  // the line on stderr; a final "..." matches any rest
     std::vector<std::string> readOnly = {};
+    long fileSizeLimit = -1;  // bytes a file may grow to: a disk that fills up
 };
 
 const std::string spec = "SetVehicleSpec brakeNotches=8\nInitialize 0\n";
 const std::string script = spec + "Elapse speed=0\nexpect brake=0\n";
 const std::string drive = "line length=500\ntarget at=0 speed=40\nexpect end=line\n";
 const std::string trace = "time_ms,location_m,brake,events\n0,0.000,9,SetBrake 9\n17,0.000,9,\n";
+// A drive of 70 000 frames, whose trace (some 7 MB) is written in blocks while it runs.
+const std::string longDrive =
+    "step 0.001\nlimit time=70\nline length=100000\ntarget at=0 speed=80\nat time=0 KeyDown 0\n";
 
 // A row that gives `file`, holding `content`, as the plug-in of a valid script.
 Row pluginRow(const char* name, unsigned hosts, const std::string& file, const std::string& content,
@@ -165,6 +169,18 @@ const std::vector<Row>& rows() {
         {"OutputsKeptWhenThePluginFails", All, {{"s.script", script}, {"t.csv", "older trace\n"}},
          {"run", "nothing{suffix}", "s.script", "--any-plugin", "--trace", "t.csv"}, 2,
          "nothing{suffix}: cannot load..."},
+        // A trace being written when the run fails: the blocks not yet written are dropped with the file; a write
+        // that fails is reported as the file's, once the drive is done.
+        {"TraceDroppedWhenTheDriveFailsMidway", All,
+         {{"d.drive", longDrive + "at time=60 MasconKeyLoc 1\n"}, {"t.csv", "older trace\n"}},
+         {"drive", "{plugin}", "d.drive", "--trace", "t.csv"}, 2, "{plugin}: missing entry point MasconKeyLoc"},
+        {"TraceOnADiskThatFillsMidway", Linux, {{"d.drive", longDrive}, {"t.csv", "older trace\n"}},
+         {"drive", "{plugin}", "d.drive", "--trace", "t.csv"}, 2, "t.csv: cannot write", {}, 100000},
+        // A trace of one block (3000 frames, some 180 kB), which is written when the drive is done.
+        {"TraceOnAFullDiskInItsLastBlock", Linux,
+         {{"d.drive", "step 0.01\nlimit time=30\nline length=100000\ntarget at=0 speed=80\nat time=0 KeyDown 0\n"},
+          {"t.csv", "older trace\n"}},
+         {"drive", "{plugin}", "d.drive", "--trace", "t.csv"}, 2, "t.csv: cannot write", {}, 100000},
         {"OlderOutputsKeptOnBadInput", All,
          {{"d.drive", "line length=500\nflux capacitor=1\n"}, {"t.csv", "older trace\n"}, {"p.svg", "older plot"}},
          {"drive", "{plugin}", "d.drive", "--trace", "t.csv", "--plot", "p.svg"}, 2, "d.drive:2: unknown line 'flux'"},
@@ -463,7 +479,7 @@ TEST_P(BadInput, EndsAsDocumentedAndChangesNoFile) {
 
     std::vector<std::string> command = host_.command;
     for (const std::string& arg : row.args) command.push_back(expand(arg));
-    const atstest::Ran ran = atstest::runProgram({command, dir}, dir_);
+    const atstest::Ran ran = atstest::runProgram({command, dir, row.fileSizeLimit}, dir_);
     const int code = ran.exit;
     std::string err = ran.err;
     const std::string& out = ran.out;

@@ -3,9 +3,9 @@
 #
 #   cmake -D HOST=host -P tests/host/include_layers.cmake
 set(layers
-    "entry_points text_input output_file library_file load_error bundled_files commands profile
-     report_assets cab_guard"                                # data and text; profiles; the pages' files; who may
-                                                             # use the cab
+    "entry_points text_input output_file block_writer library_file load_error bundled_files commands profile
+     report_assets cab_guard"                                # data and text; files and what writes behind them;
+                                                             # profiles; the pages' files; who may use the cab
     "plugin_library stack_check calls"                       # the loader and its checked calls; one call
     "expectation call_plugin"                                # expect lines; plain calls
     "call_script drive_summary script_writer"                # scripts read and written; what a drive came to
