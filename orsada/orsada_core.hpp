@@ -38,6 +38,15 @@ inline constexpr float cutOffClearSpeed = 105.0f;       // |speed| truncated bel
 inline constexpr std::int32_t substitutedNotch = 5;     // with notchSwitch on, this notch ...
 inline constexpr std::int32_t substituteNotch = 8;      // ... is returned as this one (governor variant)
 
+// The speed from which the overspeed brake acts, governorSpeed + 7, as the float a frame's speed is compared with.
+// Exact for every governor speed a core holds (0 at load, 110 from Initialize on), so the comparison in single
+// precision gives the answer of the exact one.
+constexpr float overspeedSpeedOf(std::int32_t governorSpeed) noexcept {
+    return static_cast<float>(ats::wrappingAdd(governorSpeed, overspeedMargin));
+}
+static_assert(static_cast<std::int32_t>(overspeedSpeedOf(0)) == overspeedMargin &&
+              static_cast<std::int32_t>(overspeedSpeedOf(governorBaseSpeed)) == governorBaseSpeed + overspeedMargin);
+
 template <Variant variant>
 struct OrsadaCore : CommonCore {
     static constexpr bool governor = variant == Variant::Governor;
@@ -46,6 +55,8 @@ struct OrsadaCore : CommonCore {
     std::int32_t notchSwitch = 0;
     // Governor variant only; the standard variant never changes them, so overspeedBrake and powerCutOff read false.
     std::int32_t governorSpeed = 0;
+    // overspeedSpeedOf(governorSpeed), set wherever governorSpeed is, so that a frame makes no conversion.
+    float overspeedSpeed = overspeedSpeedOf(0);
     bool overspeedBrake = false;
     bool powerCutOff = false;
 
@@ -54,6 +65,7 @@ struct OrsadaCore : CommonCore {
         notchSwitch = 0;
         if constexpr (governor) {
             governorSpeed = governorBaseSpeed;
+            overspeedSpeed = overspeedSpeedOf(governorBaseSpeed);
             powerCutOff = false;
         }
         deadmanHeld = false;
@@ -155,18 +167,21 @@ private:
 
     // No latch: follows the signed speed frame by frame, so it never acts while running backwards.
     void applyOverspeedBrake(float speed) noexcept {
-        const double limit = static_cast<double>(ats::wrappingAdd(governorSpeed, overspeedMargin));
-        const bool over = static_cast<double>(speed) >= limit;
+        const bool over = speed >= overspeedSpeed;
         ats::setIfChanged(overspeedBrake, static_cast<bool>(atsOn & over));  // both in every frame: no branch
     }
 
     // A latch on the speed truncated toward zero: set when |t| > 108, cleared when |t| < 105. Comparing |speed|
     // with 109 and 105 gives the same answer for every finite speed and for infinities, needs no float-to-int
-    // conversion (undefined for NaN and huge values), and leaves the latch alone for a NaN speed.
+    // conversion (undefined for NaN and huge values), and leaves the latch alone for a NaN speed (neither
+    // comparison holds). Below 105, the common case, is tested first.
     void applyPowerCutOff(float speed) noexcept {
         const float magnitude = std::fabs(speed);
-        if (magnitude >= cutOffSetSpeed) [[unlikely]] ats::setIfChanged(powerCutOff, true);
-        if (magnitude < cutOffClearSpeed) [[likely]] ats::setIfChanged(powerCutOff, false);
+        if (magnitude < cutOffClearSpeed) [[likely]] {
+            ats::setIfChanged(powerCutOff, false);
+        } else if (magnitude >= cutOffSetSpeed) {
+            ats::setIfChanged(powerCutOff, true);
+        }
     }
 
     std::int32_t selectBrake() const noexcept {
