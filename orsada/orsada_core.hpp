@@ -32,14 +32,14 @@ inline constexpr std::int32_t atsOffStart = 2;
 }  // namespace startMode
 
 inline constexpr std::int32_t governorBaseSpeed = 110;  // km/h, set by every Initialize
-inline constexpr std::int32_t overspeedMargin = 7;      // overspeed brake from governorSpeed + 7 = 117 km/h
+inline constexpr std::int32_t overspeedMargin = 7;      // overspeed brake from the governor speed + 7 = 117 km/h
 inline constexpr float cutOffSetSpeed = 109.0f;         // |speed| truncated above 108 sets the power cut-off
 inline constexpr float cutOffClearSpeed = 105.0f;       // |speed| truncated below 105 clears it
 inline constexpr std::int32_t substitutedNotch = 5;     // with notchSwitch on, this notch ...
 inline constexpr std::int32_t substituteNotch = 8;      // ... is returned as this one (governor variant)
 
-// The speed from which the overspeed brake acts, governorSpeed + 7, as the float a frame's speed is compared with.
-// Exact for every governor speed a core holds (0 at load, 110 from Initialize on), so the comparison in single
+// The speed from which the overspeed brake acts, the governor speed + 7, as the float a frame's speed is compared
+// with. Exact for every governor speed a core holds (0 at load, 110 from Initialize on), so the comparison in single
 // precision gives the answer of the exact one.
 constexpr float overspeedSpeedOf(std::int32_t governorSpeed) noexcept {
     return static_cast<float>(ats::wrappingAdd(governorSpeed, overspeedMargin));
@@ -51,11 +51,13 @@ template <Variant variant>
 struct OrsadaCore : CommonCore {
     static constexpr bool governor = variant == Variant::Governor;
 
-    // The state record: the fields of CommonCore and these. Zero at load; see initialize() for what a run resets.
+    // The state record: the fields of CommonCore and these. Zero at load (but overspeedSpeed); see initialize() for
+    // what a run resets. movingIndicator and notchSwitch lie side by side as panel slots 6 and 7 do.
+    std::int32_t movingIndicator = 0;
     std::int32_t notchSwitch = 0;
     // Governor variant only; the standard variant never changes them, so overspeedBrake and powerCutOff read false.
-    std::int32_t governorSpeed = 0;
-    // overspeedSpeedOf(governorSpeed), set wherever governorSpeed is, so that a frame makes no conversion.
+    // The speed from which the overspeed brake acts, the governor speed + 7, is kept as the float that a frame's
+    // speed is compared with (overspeedSpeedOf): the frame makes no conversion.
     float overspeedSpeed = overspeedSpeedOf(0);
     bool overspeedBrake = false;
     bool powerCutOff = false;
@@ -64,12 +66,11 @@ struct OrsadaCore : CommonCore {
         currentSpeed = 0.0f;
         notchSwitch = 0;
         if constexpr (governor) {
-            governorSpeed = governorBaseSpeed;
-            overspeedSpeed = overspeedSpeedOf(governorBaseSpeed);
+            ats::setIfChanged(overspeedSpeed, overspeedSpeedOf(governorBaseSpeed));  // changes at the first run only
             powerCutOff = false;
         }
-        deadmanHeld = false;
-        deadmanAlarm = false;
+        deadmanHeld = 0;
+        deadmanAlarm = 0;
         switch (mode) {
             case startMode::emergencyStart:
                 atsOn = true;
@@ -112,7 +113,7 @@ struct OrsadaCore : CommonCore {
     void keyDown(std::int32_t k) noexcept {
         switch (k) {
             case key::deadmanGrip:
-                deadmanHeld = true;
+                deadmanHeld = 1;
                 if constexpr (!governor) atsTripped = false;
                 break;
             case key::tripReset:
@@ -125,12 +126,12 @@ struct OrsadaCore : CommonCore {
             case key::reset:
                 if constexpr (governor) {
                     if (currentSpeed == 0.0f && driverBrake == emergencyNotch) {
-                        deadmanAlarm = false;
+                        deadmanAlarm = 0;
                         atsTripped = false;
                     }
                 } else {
                     atsTripped = false;
-                    if (deadmanHeld) deadmanAlarm = false;
+                    if (deadmanHeld) deadmanAlarm = 0;
                 }
                 break;
             case key::atsSwitchOn:
@@ -159,7 +160,7 @@ private:
     // Evaluated in every frame: while the condition lasts it sets the alarm, the trip and the bell again.
     void applyDeadmanTrip() noexcept {
         if (atsOn && doorsClosed && !deadmanHeld && (driverPower != 0 || driverReverser != 0)) [[unlikely]] {
-            deadmanAlarm = true;
+            deadmanAlarm = 1;
             atsTripped = true;
             bellSound = ats::SoundLoop;
         }
