@@ -103,10 +103,12 @@ struct FirstCore : CommonCore {
     void setReverser(std::int32_t position) noexcept { driverReverser = position; }
 
     void keyDown(std::int32_t k) noexcept {
+        // The grip, the key pressed most often, is tested before the table of the others.
+        if (k == key::deadmanGrip) {
+            deadmanHeld = 1;
+            return;
+        }
         switch (k) {
-            case key::deadmanGrip:
-                deadmanHeld = 1;
-                break;
             case key::bellStop:
                 if (!deadmanAlarm) bellSound = ats::SoundStop;
                 break;

@@ -111,11 +111,13 @@ struct OrsadaCore : CommonCore {
     void setReverser(std::int32_t position) noexcept { driverReverser = deadmanHeld ? position : 0; }
 
     void keyDown(std::int32_t k) noexcept {
+        // The grip, the key pressed most often, is tested before the table of the others.
+        if (k == key::deadmanGrip) {
+            deadmanHeld = 1;
+            if constexpr (!governor) atsTripped = false;
+            return;
+        }
         switch (k) {
-            case key::deadmanGrip:
-                deadmanHeld = 1;
-                if constexpr (!governor) atsTripped = false;
-                break;
             case key::tripReset:
                 if constexpr (!governor) atsTripped = false;
                 break;
