@@ -90,6 +90,9 @@ inline bool exceedsStopPattern(double distance, bool stopLocationAhead, float sp
         const bool exceeded = distance * exceededBelow < speedSquare;
         if (exceeded || distance * clearAbove > speedSquare) [[likely]] return exceeded;
     }
+    // The pattern is never below 2 km/h (behind the stop location it is 2 or +infinity): at or below 2 km/h, standing
+    // at the station among them, or with no number for a speed, the train is not faster than it.
+    if (!(speed > 2.0f)) return false;
     return stopPatternSpeed(distance, stopLocationAhead) < speed;
 }
 
