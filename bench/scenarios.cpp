@@ -116,11 +116,21 @@ void vantelPattern(const atshost::PluginApi& api) {
     api.SetBeaconData(beacon(7, 0, 0));
 }
 
+// The same pattern, the train standing 5 m short of the stop, as it does until the doors open: the frame knows from
+// the speed alone that the pattern is not exceeded.
+void vantelStopped(const atshost::PluginApi& api) { vantelPattern(api); }
+
+// The same pattern at 2.5 km/h, 100 m before the stop: one of the few frames that take the pattern speed's square
+// root (the speed between 2 and 3 km/h, or within a few parts in 10^6 of the pattern speed), the longest there is.
+void vantelPatternRoot(const atshost::PluginApi& api) { vantelPattern(api); }
+
 const FrameState vantelStates[] = {
     {"idle", vantelIdle, vehicle(0.0f, 0.0, 1000)},
     {"running", vantelRunning, vehicle(60.0f, 500.0, 1000)},
     {"braking", vantelBraking, vehicle(120.0f, 500.0, 1000)},
     {"pattern", vantelPattern, vehicle(60.0f, 900.0, 1000)},
+    {"stopped", vantelStopped, vehicle(0.0f, 995.0, 1000)},
+    {"root", vantelPatternRoot, vehicle(2.5f, 900.0, 1000)},
 };
 
 template <class Fn>

@@ -33,21 +33,23 @@ inline constexpr int alwaysLooping = 1;
 }  // namespace sound
 
 // The base of each core's state record: a plain aggregate, zero at load, so that the core that derives from it
-// stays one record that `Core{}` loads whole.
+// stays one record that `Core{}` loads whole. The moving indicator (panel slot 6) each core keeps itself, beside
+// what it writes next to it.
 struct CommonCore : ats::IgnoredCalls {
     std::int32_t brakeNotches = 0;
     std::int32_t emergencyNotch = 0;
     std::int32_t cars = 0;
     float currentSpeed = 0.0f;
+    // Flags kept as the values of the panel slots that show them (0 or 1) and side by side as those slots are, so that
+    // a frame copies the pair in one move (8-byte aligned, as such a move is best done).
+    std::int32_t deadmanHeld = 0;
+    std::int32_t deadmanAlarm = 0;
     bool atsOn = false;
-    bool deadmanHeld = false;
-    bool deadmanAlarm = false;
     bool atsTripped = false;
     bool doorsClosed = false;
     std::int32_t driverPower = 0;
     std::int32_t driverReverser = 0;
     std::int32_t driverBrake = 0;
-    std::int32_t movingIndicator = 0;
     std::int32_t bellSound = ats::SoundLoop;  // 0 at load, which is SoundLoop
 
     void setVehicleSpec(const ATS_VEHICLESPEC& spec) noexcept {
@@ -60,7 +62,7 @@ struct CommonCore : ats::IgnoredCalls {
     void setBrake(std::int32_t notch) noexcept { driverBrake = notch; }
 
     void keyUp(std::int32_t k) noexcept {
-        if (k == key::deadmanGrip) deadmanHeld = false;
+        if (k == key::deadmanGrip) deadmanHeld = 0;
     }
 
     void doorOpen() noexcept { doorsClosed = false; }
@@ -73,7 +75,7 @@ protected:
                       panel::deadmanHeld == 4 && panel::alwaysDark == panel::atsOff + 1);
         ats::writeSlotPair(slots + panel::atsOn, ats::asFlag(atsOn), slot1);
         ats::writeSlotPair(slots + 2, slot2, 1);  // slot 3: panel::alwaysLit
-        ats::writeSlotPair(slots + panel::deadmanHeld, ats::asFlag(deadmanHeld), ats::asFlag(deadmanAlarm));
+        ats::writeSlotPair(slots + panel::deadmanHeld, deadmanHeld, deadmanAlarm);
         ats::writeSlotPair(slots + panel::atsOff, ats::asFlag(!atsOn), 0);  // slot 9: panel::alwaysDark
     }
 

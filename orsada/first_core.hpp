@@ -52,6 +52,7 @@ struct FirstCore : CommonCore {
     std::int32_t movingOnSound = ats::SoundLoop;
     std::int32_t movingOffSound = ats::SoundLoop;
     std::int32_t powerSound = ats::SoundLoop;
+    std::int32_t movingIndicator = 0;
     bool deadmanBrake = false;
 
     // Every start mode gives the same start: ATS off, all four sounds stopped, the brake handle taken to be at
@@ -63,8 +64,8 @@ struct FirstCore : CommonCore {
         movingOnSound = ats::SoundStop;
         movingOffSound = ats::SoundStop;
         atsOn = false;
-        deadmanHeld = false;
-        deadmanAlarm = false;
+        deadmanHeld = 0;
+        deadmanAlarm = 0;
         driverBrake = emergencyNotch;
     }
 
@@ -102,17 +103,19 @@ struct FirstCore : CommonCore {
     void setReverser(std::int32_t position) noexcept { driverReverser = position; }
 
     void keyDown(std::int32_t k) noexcept {
+        // The grip, the key pressed most often, is tested before the table of the others.
+        if (k == key::deadmanGrip) {
+            deadmanHeld = 1;
+            return;
+        }
         switch (k) {
-            case key::deadmanGrip:
-                deadmanHeld = true;
-                break;
             case key::bellStop:
                 if (!deadmanAlarm) bellSound = ats::SoundStop;
                 break;
             case key::reset:
                 // Exact standstill (either sign of zero; a NaN is not standstill) with the handle at emergency.
                 if (currentSpeed == 0.0f && driverBrake == emergencyNotch) {
-                    deadmanAlarm = false;
+                    deadmanAlarm = 0;
                     deadmanBrake = false;
                     atsTripped = false;
                 }
@@ -145,7 +148,7 @@ private:
         // The grip first: held, as in most frames, it decides alone.
         if (!deadmanHeld && doorsClosed && (driverPower != 0 || driverReverser != 0)) [[unlikely]] {
             bellSound = ats::SoundLoop;
-            deadmanAlarm = true;
+            deadmanAlarm = 1;
             deadmanBrake = true;
         }
     }
@@ -166,7 +169,7 @@ private:
     void acknowledgeDeadmanAlarm() noexcept {
         if (deadmanAlarm && driverBrake == brakeNotches) [[unlikely]] {
             bellSound = ats::SoundStop;
-            deadmanAlarm = false;
+            deadmanAlarm = 0;
         }
     }
 

@@ -32,20 +32,33 @@ inline constexpr std::int32_t atsOffStart = 2;
 }  // namespace startMode
 
 inline constexpr std::int32_t governorBaseSpeed = 110;  // km/h, set by every Initialize
-inline constexpr std::int32_t overspeedMargin = 7;      // overspeed brake from governorSpeed + 7 = 117 km/h
+inline constexpr std::int32_t overspeedMargin = 7;      // overspeed brake from the governor speed + 7 = 117 km/h
 inline constexpr float cutOffSetSpeed = 109.0f;         // |speed| truncated above 108 sets the power cut-off
 inline constexpr float cutOffClearSpeed = 105.0f;       // |speed| truncated below 105 clears it
 inline constexpr std::int32_t substitutedNotch = 5;     // with notchSwitch on, this notch ...
 inline constexpr std::int32_t substituteNotch = 8;      // ... is returned as this one (governor variant)
 
+// The speed from which the overspeed brake acts, the governor speed + 7, as the float a frame's speed is compared
+// with. Exact for every governor speed a core holds (0 at load, 110 from Initialize on), so the comparison in single
+// precision gives the answer of the exact one.
+constexpr float overspeedSpeedOf(std::int32_t governorSpeed) noexcept {
+    return static_cast<float>(ats::wrappingAdd(governorSpeed, overspeedMargin));
+}
+static_assert(static_cast<std::int32_t>(overspeedSpeedOf(0)) == overspeedMargin &&
+              static_cast<std::int32_t>(overspeedSpeedOf(governorBaseSpeed)) == governorBaseSpeed + overspeedMargin);
+
 template <Variant variant>
 struct OrsadaCore : CommonCore {
     static constexpr bool governor = variant == Variant::Governor;
 
-    // The state record: the fields of CommonCore and these. Zero at load; see initialize() for what a run resets.
+    // The state record: the fields of CommonCore and these. Zero at load (but overspeedSpeed); see initialize() for
+    // what a run resets. movingIndicator and notchSwitch lie side by side as panel slots 6 and 7 do.
+    std::int32_t movingIndicator = 0;
     std::int32_t notchSwitch = 0;
     // Governor variant only; the standard variant never changes them, so overspeedBrake and powerCutOff read false.
-    std::int32_t governorSpeed = 0;
+    // The speed from which the overspeed brake acts, the governor speed + 7, is kept as the float that a frame's
+    // speed is compared with (overspeedSpeedOf): the frame makes no conversion.
+    float overspeedSpeed = overspeedSpeedOf(0);
     bool overspeedBrake = false;
     bool powerCutOff = false;
 
@@ -53,11 +66,11 @@ struct OrsadaCore : CommonCore {
         currentSpeed = 0.0f;
         notchSwitch = 0;
         if constexpr (governor) {
-            governorSpeed = governorBaseSpeed;
+            ats::setIfChanged(overspeedSpeed, overspeedSpeedOf(governorBaseSpeed));  // changes at the first run only
             powerCutOff = false;
         }
-        deadmanHeld = false;
-        deadmanAlarm = false;
+        deadmanHeld = 0;
+        deadmanAlarm = 0;
         switch (mode) {
             case startMode::emergencyStart:
                 atsOn = true;
@@ -98,11 +111,13 @@ struct OrsadaCore : CommonCore {
     void setReverser(std::int32_t position) noexcept { driverReverser = deadmanHeld ? position : 0; }
 
     void keyDown(std::int32_t k) noexcept {
+        // The grip, the key pressed most often, is tested before the table of the others.
+        if (k == key::deadmanGrip) {
+            deadmanHeld = 1;
+            if constexpr (!governor) atsTripped = false;
+            return;
+        }
         switch (k) {
-            case key::deadmanGrip:
-                deadmanHeld = true;
-                if constexpr (!governor) atsTripped = false;
-                break;
             case key::tripReset:
                 if constexpr (!governor) atsTripped = false;
                 break;
@@ -113,12 +128,12 @@ struct OrsadaCore : CommonCore {
             case key::reset:
                 if constexpr (governor) {
                     if (currentSpeed == 0.0f && driverBrake == emergencyNotch) {
-                        deadmanAlarm = false;
+                        deadmanAlarm = 0;
                         atsTripped = false;
                     }
                 } else {
                     atsTripped = false;
-                    if (deadmanHeld) deadmanAlarm = false;
+                    if (deadmanHeld) deadmanAlarm = 0;
                 }
                 break;
             case key::atsSwitchOn:
@@ -147,7 +162,7 @@ private:
     // Evaluated in every frame: while the condition lasts it sets the alarm, the trip and the bell again.
     void applyDeadmanTrip() noexcept {
         if (atsOn && doorsClosed && !deadmanHeld && (driverPower != 0 || driverReverser != 0)) [[unlikely]] {
-            deadmanAlarm = true;
+            deadmanAlarm = 1;
             atsTripped = true;
             bellSound = ats::SoundLoop;
         }
@@ -155,18 +170,21 @@ private:
 
     // No latch: follows the signed speed frame by frame, so it never acts while running backwards.
     void applyOverspeedBrake(float speed) noexcept {
-        const double limit = static_cast<double>(ats::wrappingAdd(governorSpeed, overspeedMargin));
-        const bool over = static_cast<double>(speed) >= limit;
+        const bool over = speed >= overspeedSpeed;
         ats::setIfChanged(overspeedBrake, static_cast<bool>(atsOn & over));  // both in every frame: no branch
     }
 
     // A latch on the speed truncated toward zero: set when |t| > 108, cleared when |t| < 105. Comparing |speed|
     // with 109 and 105 gives the same answer for every finite speed and for infinities, needs no float-to-int
-    // conversion (undefined for NaN and huge values), and leaves the latch alone for a NaN speed.
+    // conversion (undefined for NaN and huge values), and leaves the latch alone for a NaN speed (neither
+    // comparison holds). Below 105, the common case, is tested first.
     void applyPowerCutOff(float speed) noexcept {
         const float magnitude = std::fabs(speed);
-        if (magnitude >= cutOffSetSpeed) [[unlikely]] ats::setIfChanged(powerCutOff, true);
-        if (magnitude < cutOffClearSpeed) [[likely]] ats::setIfChanged(powerCutOff, false);
+        if (magnitude < cutOffClearSpeed) [[likely]] {
+            ats::setIfChanged(powerCutOff, false);
+        } else if (magnitude >= cutOffSetSpeed) {
+            ats::setIfChanged(powerCutOff, true);
+        }
     }
 
     std::int32_t selectBrake() const noexcept {

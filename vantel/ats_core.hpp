@@ -140,10 +140,10 @@ inline void AtsCore::storeVehicleState(const ATS_VEHICLESTATE& vehicle) noexcept
 inline void AtsCore::superviseSpeed() noexcept {
     if (static_cast<double>(speedLimit) > static_cast<double>(currentSpeed)) {
         if (speedLimit == topLimitHysteresis) speedLimit = topLimit;
-        overspeed = false;
+        ats::setIfChanged(overspeed, false);
     } else {
         if (speedLimit == topLimit) speedLimit = topLimitHysteresis;
-        overspeed = true;
+        ats::setIfChanged(overspeed, true);
     }
 }
 

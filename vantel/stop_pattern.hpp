@@ -5,6 +5,7 @@
 // Defined here, so that each entry point that runs these rules is compiled as one routine.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -67,23 +68,39 @@ inline float stopPatternSpeed(double distance, bool stopLocationAhead) noexcept 
 // 1 -+ 10^-5 go with the distance (d * 20.16 / (1 -+ 10^-5) against b; their rounding, some parts in 10^16, is
 // nothing beside them): the speed's side of each comparison is then one conversion, one subtraction and one
 // product, the frame's longest chain, and the distance's side runs beside it.
+// Whether the shortcut below may decide: the distance's sign bit clear and 3 <= speed <= 10^6, tested on their bits
+// in one branch. The bits of floats from +0 up to +infinity rise with their values, and every negative float and every
+// NaN lies outside the speed's range (a negative one has the sign bit, the highest, set; a NaN's bits lie above
+// infinity's). A distance with its sign bit clear is +0 or more, or a NaN, which fails both comparisons of the
+// shortcut and so goes to the pattern speed itself.
+inline bool shortcutApplies(double distance, float speed) noexcept {
+    constexpr std::uint32_t lowest = std::bit_cast<std::uint32_t>(3.0f);
+    constexpr std::uint32_t highest = std::bit_cast<std::uint32_t>(1.0e6f);
+    const std::uint32_t behind = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(distance) >> 63);
+    const std::uint32_t outside = std::bit_cast<std::uint32_t>(speed) - lowest > highest - lowest ? 1u : 0u;
+    return (behind | outside) == 0;
+}
+
 inline bool exceedsStopPattern(double distance, bool stopLocationAhead, float speed) noexcept {
     constexpr double exceededBelow = 20.16 / (1.0 - 1.0e-5);
     constexpr double clearAbove = 20.16 / (1.0 + 1.0e-5);
-    if (distance >= 0.0 && speed >= 3.0f && speed <= 1.0e6f) {
+    if (shortcutApplies(distance, speed)) [[likely]] {
         const double above = static_cast<double>(speed) - 2.0;
         const double speedSquare = above * above;
-        if (distance * exceededBelow < speedSquare) return true;
-        if (distance * clearAbove > speedSquare) return false;
+        const bool exceeded = distance * exceededBelow < speedSquare;
+        if (exceeded || distance * clearAbove > speedSquare) [[likely]] return exceeded;
     }
+    // The pattern is never below 2 km/h (behind the stop location it is 2 or +infinity): at or below 2 km/h, standing
+    // at the station among them, or with no number for a speed, the train is not faster than it.
+    if (!(speed > 2.0f)) return false;
     return stopPatternSpeed(distance, stopLocationAhead) < speed;
 }
 
 // Once per armed frame: the slowed-down display, then the pattern lamp and warning.
 inline void checkStopPattern(AtsState& s) noexcept {
     if (s.currentSpeed < s.halfArmingSpeed) {
-        s.panelState[panel::stationMainField] = display::mainFieldStopping;
-        if (s.equalGroupsSeen) s.panelState[panel::stationIndicator] = display::indicatorEqualSlowed;
+        ats::setIfChanged(s.panelState[panel::stationMainField], display::mainFieldStopping);
+        if (s.equalGroupsSeen) ats::setIfChanged(s.panelState[panel::stationIndicator], display::indicatorEqualSlowed);
     }
     const bool exceeded = exceedsStopPattern(s.stopLocation - s.currentLocation, s.stopLocationAhead, s.currentSpeed);
     ats::setIfChanged(s.panelState[panel::patternExceeded], ats::asFlag(exceeded));

@@ -76,13 +76,14 @@ TYPED_TEST(StopPattern, ComparedAsSingleFloats) {
 // the pattern speed's own for every distance and speed, also a float or a few floats either side of the pattern.
 TEST(PatternSpeed, ExceededExactlyWhenFasterThanTheStoredPattern) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    std::vector<double> distances = {0.0, -0.0, -0.5, -1e9, nan, 1e300, std::numeric_limits<double>::infinity(),
+    std::vector<double> distances = {0.0, -0.0, -0.5, -1e9, nan, -nan, 1e300, std::numeric_limits<double>::infinity(),
                                      std::numeric_limits<double>::denorm_min()};
     for (double d = 1e-6; d < 1e13; d *= 1.37) distances.push_back(d);
     for (double d = 0.25; d < 2000.0; d += 0.25) distances.push_back(d);
     std::vector<float> speeds = {0.0f, -0.0f, 2.0f, 2.5f, 3.0f, std::nextafter(3.0f, 0.0f), 1e6f,
                                  std::nextafter(1e6f, infinity), -5.0f, infinity, -infinity,
-                                 std::numeric_limits<float>::quiet_NaN()};
+                                 std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min()};
     for (float v = 0.01f; v < 3e6f; v *= 1.21f) speeds.push_back(v);
     for (const bool ahead : {true, false}) {
         for (const double d : distances) {
