@@ -215,16 +215,16 @@ void TraceWriter::header(const PluginSession& first) {
 }
 
 // Nearly every frame of a drive with --trace-changes changes nothing, so this comparison is what such a trace
-// costs; it is laid out for the processor. The slot arrays are read in aligned groups of four slots, each one 16-byte
-// load with no branch, from the first group that holds a column to the last, and a mask drops the lanes of the slots
-// that are not columns (the fill, or a slot the plug-in writes only now and then): for `Ats`'s 66 columns this took
-// half the time of comparing run by run of columns (a loop per run and its last slots one by one, whose exits the
-// processor foresaw poorly, and each run's place read before its slots could be). The handle values are read one by
-// one: the returned ones have just been stored as the call's result (in two 8-byte stores on x86-64), and a load
-// that spans two stores still on their way to memory waits until they have reached it, while a 4-byte load lies
-// within whichever store wrote its value. A group can span two stores of the plug-in in the same way (the Orsada
-// plug-ins write pairs of slots with 8-byte stores); reading the slots one by one or by pairs so as not to wait
-// took longer for every plug-in.
+// costs, and it is laid out for the processor. Each slot array is read in aligned groups of four slots, from its
+// first slot to the last group that holds a column, one 16-byte load per group and no branch but the loop's, and a
+// mask drops the lanes of the slots that are not columns (the fill, or a slot the plug-in writes only now and then):
+// about 60% of the time of comparing run by run of columns for `Ats`'s 66 columns, whose loops per run (of four
+// slots at a time, then the last ones one by one) and each run's place, read before its slots could be, cost more
+// than the masked lanes. The handle values are read one by one: the returned ones have just been stored as the
+// call's result (here in two 8-byte stores), and a load that spans two stores still on their way to memory waits
+// until they have reached it, while a 4-byte load lies within whichever store wrote its value. A group can span two
+// stores of the plug-in in the same way (the Orsada plug-ins write pairs of slots with 8-byte stores), but reading
+// the slots one by one or by pairs so as not to wait took longer for every plug-in.
 [[gnu::always_inline]] inline bool TraceWriter::changed(const PluginSession& session) const noexcept {
     const DriverHandles& d = session.driver();
     const ATS_HANDLES& h = session.handles();

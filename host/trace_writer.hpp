@@ -63,8 +63,8 @@ private:
     // A frame whose row is written (for changesOnly, the first one and every one that changes something). Out of
     // line, so that frame() is only the comparison for the frames that change nothing.
     [[gnu::noinline]] void write(const PluginSession& session, std::string_view marks);
-    // Starts a 64-byte line: the full trace's time per row moved by a tenth with where the function happened to
-    // lie, from build to build of code that did not touch it.
+    // Starts a 64-byte line: the full trace's time per row moved by up to a tenth with where the function happened
+    // to lie, from build to build of code that did not touch it.
     [[gnu::aligned(64)]] void row(const PluginSession& session, std::string_view marks);
     void flush();
 
