@@ -197,24 +197,63 @@ void TraceWriter::header(const PluginSession& first) {
     for (std::size_t i = 0; i < soundRuns_.size(); ++i) {
         rendered_[1 + panelRuns_.size() + i].values.assign(soundRuns_[i].count, 0);
     }
-    previousPanel_.assign(slotCount, 0);
-    previousSound_.assign(slotCount, 0);
+    const auto groupsOf = [](const std::vector<Run>& runs) -> std::size_t {
+        return runs.empty() ? 0 : (std::size_t{runs.back().first} + runs.back().count + 3) / 4;
+    };
+    panelGroups_ = groupsOf(panelRuns_);
+    soundGroups_ = groupsOf(soundRuns_);
+    previousGroups_.assign(panelGroups_ + soundGroups_, Group{});
+    columnMasks_.assign(panelGroups_ + soundGroups_, Group{});
+    const auto mask = [&](const std::vector<Run>& runs, Group* groups) {
+        for (const Run& r : runs) {
+            for (std::size_t s = r.first; s < std::size_t{r.first} + r.count; ++s) groups[s / 4].lanes[s % 4] = ~0u;
+        }
+    };
+    mask(panelRuns_, columnMasks_.data());
+    mask(soundRuns_, columnMasks_.data() + panelGroups_);
     started_ = true;
 }
 
-bool TraceWriter::changed(const PluginSession& session, std::string_view marks) const noexcept {
-    if (!marks.empty() || !session.frameCalls().empty()) return true;
+// Nearly every frame of a drive with --trace-changes changes nothing, so this comparison is what such a trace
+// costs, and it is laid out for the processor. Each slot array is read in aligned groups of four slots, from its
+// first slot to the last group that holds a column, one 16-byte load per group and no branch but the loop's, and a
+// mask drops the lanes of the slots that are not columns (the fill, or a slot the plug-in writes only now and then):
+// about 60% of the time of comparing run by run of columns for `Ats`'s 66 columns, whose loops per run (of four
+// slots at a time, then the last ones one by one) and each run's place, read before its slots could be, cost more
+// than the masked lanes. The handle values are read one by one: the returned ones have just been stored as the
+// call's result (here in two 8-byte stores), and a load that spans two stores still on their way to memory waits
+// until they have reached it, while a 4-byte load lies within whichever store wrote its value. A group can span two
+// stores of the plug-in in the same way (the Orsada plug-ins write pairs of slots with 8-byte stores), but reading
+// the slots one by one or by pairs so as not to wait took longer for every plug-in.
+[[gnu::always_inline]] inline bool TraceWriter::changed(const PluginSession& session) const noexcept {
     const DriverHandles& d = session.driver();
     const ATS_HANDLES& h = session.handles();
-    const std::int32_t now[7] = {d.brake, d.power, d.reverser, h.brake, h.power, h.reverser, h.constantSpeed};
-    if (handlesDiffer(now, previousHandles_)) return true;
-    for (const Run& r : panelRuns_) {
-        if (differ(session.panel() + r.first, previousPanel_.data() + r.first, r.count)) return true;
+    const std::int32_t* const p = previousHandles_;
+    const auto bits = [](std::int32_t a, std::int32_t b) { return static_cast<std::uint32_t>(a ^ b); };
+    const std::uint32_t handles = bits(d.brake, p[0]) | bits(d.power, p[1]) | bits(d.reverser, p[2]) |
+                                  bits(h.brake, p[3]) | bits(h.power, p[4]) | bits(h.reverser, p[5]) |
+                                  bits(h.constantSpeed, p[6]);
+    const auto lanesAt = [](const std::int32_t* slots) {
+        Lanes v;
+        std::memcpy(&v, slots, sizeof v);
+        return v;
+    };
+    Lanes any{};
+    const Group* previous = previousGroups_.data();
+    const Group* mask = columnMasks_.data();
+    const std::int32_t* slots = session.panel();
+    for (std::size_t g = 0; g < panelGroups_; ++g) {
+        any |= (lanesAt(slots + 4 * g) ^ previous[g].lanes) & mask[g].lanes;
     }
-    for (const Run& r : soundRuns_) {
-        if (differ(session.sound() + r.first, previousSound_.data() + r.first, r.count)) return true;
+    previous += panelGroups_;
+    mask += panelGroups_;
+    slots = session.sound();
+    for (std::size_t g = 0; g < soundGroups_; ++g) {
+        any |= (lanesAt(slots + 4 * g) ^ previous[g].lanes) & mask[g].lanes;
     }
-    return false;
+    std::uint64_t halves[2];
+    std::memcpy(halves, &any, sizeof halves);
+    return (handles | halves[0] | halves[1]) != 0;
 }
 
 void TraceWriter::remember(const PluginSession& session) noexcept {
@@ -222,25 +261,27 @@ void TraceWriter::remember(const PluginSession& session) noexcept {
     const ATS_HANDLES& h = session.handles();
     const std::int32_t now[7] = {d.brake, d.power, d.reverser, h.brake, h.power, h.reverser, h.constantSpeed};
     std::memcpy(previousHandles_, now, sizeof now);
-    for (const Run& r : panelRuns_) {
-        std::memcpy(previousPanel_.data() + r.first, session.panel() + r.first, r.count * sizeof(std::int32_t));
-    }
-    for (const Run& r : soundRuns_) {
-        std::memcpy(previousSound_.data() + r.first, session.sound() + r.first, r.count * sizeof(std::int32_t));
+    // Whole groups: the lanes that are not columns are masked off.
+    for (std::size_t g = 0; g < panelGroups_; ++g) std::memcpy(&previousGroups_[g], session.panel() + 4 * g, 16);
+    for (std::size_t g = 0; g < soundGroups_; ++g) {
+        std::memcpy(&previousGroups_[panelGroups_ + g], session.sound() + 4 * g, 16);
     }
 }
 
+// An unchanged frame costs the tests and the comparison; the row's writing is out of line, in write().
 void TraceWriter::frame(const PluginSession& session, std::string_view marks) {
-    const bool first = !started_;
-    if (first) header(session);
-    last_ = &session;
-    if (changesOnly_) {
-        if (!first && !changed(session, marks)) {
-            lastWritten_ = false;
-            return;
-        }
-        remember(session);
+    if (changesOnly_ && started_ && marks.empty() && session.frameCalls().empty() && !changed(session)) {
+        last_ = &session;
+        lastWritten_ = false;
+        return;
     }
+    write(session, marks);
+}
+
+void TraceWriter::write(const PluginSession& session, std::string_view marks) {
+    if (!started_) header(session);
+    last_ = &session;
+    if (changesOnly_) remember(session);
     row(session, marks);
     lastWritten_ = true;
 }

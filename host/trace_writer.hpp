@@ -9,7 +9,8 @@
 // the system call's copy into the file is off the drive's path. finish() returns once every block is in the file
 // (the run then commits it); a run that ends on an error drops the blocks not yet written, with the file. With
 // `changesOnly` only the rows that carry a change are written (see changed()), and unchanged rows cost a
-// comparison, not a formatting.
+// comparison, not a formatting: the handles one by one, the slot arrays in groups of four slots, masked to the
+// columns.
 #pragma once
 
 #include <cstdint>
@@ -56,10 +57,15 @@ private:
     };
     void header(const PluginSession& first);
     // A frame's row differs from the previous frame's in a handle (the driver's or a returned one), a slot column
-    // or by having events; the clock, the location and the speed do not count.
-    bool changed(const PluginSession& session, std::string_view marks) const noexcept;
+    // or by having events (checked in frame()); the clock, the location and the speed do not count.
+    bool changed(const PluginSession& session) const noexcept;
     void remember(const PluginSession& session) noexcept;
-    void row(const PluginSession& session, std::string_view marks);
+    // A frame whose row is written (for changesOnly, the first one and every one that changes something). Out of
+    // line, so that frame() is only the comparison for the frames that change nothing.
+    [[gnu::noinline]] void write(const PluginSession& session, std::string_view marks);
+    // Starts a 64-byte line: the full trace's time per row moved by up to a tenth with where the function happened
+    // to lie, from build to build of code that did not touch it.
+    [[gnu::aligned(64)]] void row(const PluginSession& session, std::string_view marks);
     void flush();
 
     const Profile* profile_;
@@ -73,10 +79,18 @@ private:
     std::size_t columns_ = 0;
     std::vector<Rendered> rendered_;  // the handle columns, then the runs of panel and sound columns
     bool started_ = false;
-    // The previous frame, for changesOnly.
+    // The previous frame, for changesOnly: the seven handle values, and each slot array in groups of four slots (a
+    // vector of four lanes), from the first group to the last one that holds a column: the values of the frame, and
+    // a mask whose lanes are all ones where the slot is a column and zero elsewhere.
+    using Lanes = std::uint32_t __attribute__((vector_size(16)));
+    struct Group {
+        Lanes lanes;
+    };
     std::int32_t previousHandles_[7] = {};
-    std::vector<std::int32_t> previousPanel_;
-    std::vector<std::int32_t> previousSound_;
+    std::size_t panelGroups_ = 0;  // those of the panel array, the sound array's after them
+    std::size_t soundGroups_ = 0;
+    std::vector<Group> previousGroups_;
+    std::vector<Group> columnMasks_;
     const PluginSession* last_ = nullptr;  // the session of the latest frame, whose record holds that frame
     bool lastWritten_ = true;
     std::size_t rows_ = 0;

@@ -149,7 +149,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A slot that changes with nothing else: the moving lamp of a train rolling past 5 km/h.
         SmallDrive{"OnlyALampChanges", PLUGIN_orsadastd,
                    "step 0.05\nlimit time=40\nline length=150\ntarget at=0 speed=20\nat time=0 KeyDown 0\n"
-                   "at time=0.5 KeyDown 3\n"}),
+                   "at time=0.5 KeyDown 3\n"},
+        // Each slot column, in every lane of the groups of four slots that the comparison reads, changes on its own,
+        // and so do the returned reverser and constant speed, while slots beside them that are not columns change
+        // in every frame.
+        SmallDrive{"SlotsInEveryLane", SLOT_PATTERN,
+                   "step 0.1\nlimit time=20\nline length=5000\ntarget at=0 speed=0\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The host marks a trip, a reset and a station stop in the events of the frame they happen in, as often as the
