@@ -128,11 +128,15 @@ TEST(BlockWriter, DroppedBeforeFinishEndsItsThreadAndWritesNoMore) {
         writer->handOver(1);
     }
     received.waitInWrite();
-    // The gate opens well after the writer is dropped, as it waits for the write of "a" to end.
+    // The gate opens well after the writer is dropped, as it waits for the write of "a" to end: 200 ms after the
+    // drop begins, so that only a stall of that length between the two statements below could open it early.
+    std::atomic<bool> dropping{false};
     std::thread opener([&] {
+        while (!dropping) std::this_thread::sleep_for(1ms);
         std::this_thread::sleep_for(200ms);
         received.open();
     });
+    dropping = true;
     writer.reset();
     opener.join();
     EXPECT_EQ(received.blocks, (std::vector<std::string>{"a"}));
