@@ -72,7 +72,7 @@ test('requests without the token, with a wrong token, a foreign Host or Origin a
     }
     const ok = await request(cab.port, { method: 'POST', path: '/api/control', headers: api, body: '{"do":"stop"}' });
     assert.equal(ok.status, 200);
-    const ended = await cab.exited;
+    const ended = await cab.ended();
     assert.equal(ended.code, 0, ended.err);
   } finally {
     cab.child.kill('SIGTERM');
@@ -94,7 +94,7 @@ test('a second page is refused; a reload of the first keeps the cab', async () =
     await first.waitForFunction(() => window.atsCab?.view);
     assert.equal(await first.locator('#banner').isHidden(), true);
     await first.click('#stop');
-    assert.equal((await cab.exited).code, 0);
+    assert.equal((await cab.ended()).code, 0);
   } finally {
     cab.child.kill('SIGTERM');
     await browser.close();
@@ -113,7 +113,7 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
     await new Promise((resolve) => setTimeout(resolve, 1500));
     assert.ok(!fs.existsSync(script), 'the lock is written when the cab ends, not before');
     cab.child.kill(signal);
-    const ended = await cab.exited;
+    const ended = await cab.ended();
     assert.equal(ended.code, 0, ended.err);
     assert.equal(ended.err, '');
     assert.ok(!alive(cab.child.pid), 'the cab is gone');
@@ -132,7 +132,7 @@ test('the end of the line ends the cab: exit 0, the lock written and replayed', 
   for (const body of ['{"do":"speed","value":16}', '{"do":"brake","value":0}', '{"do":"reverser","value":1}', '{"do":"power","value":5}']) {
     assert.equal((await request(cab.port, { method: 'POST', path: '/api/control', headers: api, body })).status, 200);
   }
-  const ended = await cab.exited;
+  const ended = await cab.ended();
   assert.equal(ended.code, 0, ended.err);
   assert.match(ended.out, /^cab ended by the end of the line at 40 m; \d+ frames$/m);
   const replayed = replay('Ats', script);
@@ -170,7 +170,7 @@ test('the clock: paused the frames stand, one frame at a time adds exactly one, 
     assert.equal(to.speed, 16);
     assert.ok(to.frame - from.frame > 400 && to.frame - from.frame < 1100, `${to.frame - from.frame} frames in 1 s at 16x`);
     await post('{"do":"stop"}');
-    assert.equal((await cab.exited).code, 0);
+    assert.equal((await cab.ended()).code, 0);
   } finally {
     cab.child.kill('SIGTERM');
   }

@@ -82,7 +82,7 @@ test('orsadafirst by hand: grip and power, a beacon passed by hand trips, the re
 
     // Stop: the cab ends and writes its script, which atshost run replays with every expectation held.
     await page.click('#stop');
-    const ended = await cab.exited;
+    const ended = await cab.ended();
     assert.equal(ended.code, 0, ended.err);
     assert.match(ended.out, /frames locked into/);
     const replayed = replay('orsadafirst', script);
@@ -124,7 +124,7 @@ for (const [plugin, drive] of [['Ats', 'ats-speed-codes'], ['orsadastd', 'orsada
       }
       await page.screenshot({ path: path.join(env('OUT'), `cab-${plugin}.png`), fullPage: true });
       await page.click('#stop');
-      const ended = await cab.exited;
+      const ended = await cab.ended();
       assert.equal(ended.code, 0, ended.err);
       assert.deepEqual(problems, []);
     } finally {

@@ -37,10 +37,24 @@ export function startCab(args, dir) {
       const url = first[0];
       const m = url.match(/^http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]+)$/);
       if (!m) reject(new Error(`not an address: ${url}`));
-      resolve({ child, url, port: Number(m[1]), token: m[2], exited, stdout: () => out });
+      const ended = () => endedWithin(child, exited);
+      resolve({ child, url, port: Number(m[1]), token: m[2], exited, ended, stdout: () => out });
     });
     exited.then((r) => { clearTimeout(timer); reject(new Error(`the cab exited early (${r.code}): ${err}`)); });
   });
+}
+
+// How the cab exited, waited for at most `ms`: a cab that does not end (a plug-in that never lets the train reach the
+// end of the line, a stop that is not obeyed) is killed, and the test fails instead of hanging until CTest's timeout.
+function endedWithin(child, exited, ms = 30000) {
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error(`the cab did not end within ${ms / 1000} s`));
+    }, ms);
+  });
+  return Promise.race([exited, late]).finally(() => clearTimeout(timer));
 }
 
 // `atshost run PLUGIN SCRIPT`: its exit code and output.
