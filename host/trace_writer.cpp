@@ -202,11 +202,11 @@ void TraceWriter::header(const PluginSession& first) {
     };
     panelGroups_ = groupsOf(panelRuns_);
     soundGroups_ = groupsOf(soundRuns_);
-    previousGroups_.assign(panelGroups_ + soundGroups_, Group{});
-    columnMasks_.assign(panelGroups_ + soundGroups_, Group{});
-    const auto mask = [&](const std::vector<Run>& runs, Group* groups) {
+    previousGroups_.assign(panelGroups_ + soundGroups_, Lanes{});
+    columnMasks_.assign(panelGroups_ + soundGroups_, Lanes{});
+    const auto mask = [&](const std::vector<Run>& runs, Lanes* groups) {
         for (const Run& r : runs) {
-            for (std::size_t s = r.first; s < std::size_t{r.first} + r.count; ++s) groups[s / 4].lanes[s % 4] = ~0u;
+            for (std::size_t s = r.first; s < std::size_t{r.first} + r.count; ++s) groups[s / 4][s % 4] = ~0u;
         }
     };
     mask(panelRuns_, columnMasks_.data());
@@ -239,17 +239,17 @@ void TraceWriter::header(const PluginSession& first) {
         return v;
     };
     Lanes any{};
-    const Group* previous = previousGroups_.data();
-    const Group* mask = columnMasks_.data();
+    const Lanes* previous = previousGroups_.data();
+    const Lanes* mask = columnMasks_.data();
     const std::int32_t* slots = session.panel();
     for (std::size_t g = 0; g < panelGroups_; ++g) {
-        any |= (lanesAt(slots + 4 * g) ^ previous[g].lanes) & mask[g].lanes;
+        any |= (lanesAt(slots + 4 * g) ^ previous[g]) & mask[g];
     }
     previous += panelGroups_;
     mask += panelGroups_;
     slots = session.sound();
     for (std::size_t g = 0; g < soundGroups_; ++g) {
-        any |= (lanesAt(slots + 4 * g) ^ previous[g].lanes) & mask[g].lanes;
+        any |= (lanesAt(slots + 4 * g) ^ previous[g]) & mask[g];
     }
     std::uint64_t halves[2];
     std::memcpy(halves, &any, sizeof halves);

@@ -83,14 +83,11 @@ private:
     // vector of four lanes), from the first group to the last one that holds a column: the values of the frame, and
     // a mask whose lanes are all ones where the slot is a column and zero elsewhere.
     using Lanes = std::uint32_t __attribute__((vector_size(16)));
-    struct Group {
-        Lanes lanes;
-    };
     std::int32_t previousHandles_[7] = {};
     std::size_t panelGroups_ = 0;  // those of the panel array, the sound array's after them
     std::size_t soundGroups_ = 0;
-    std::vector<Group> previousGroups_;
-    std::vector<Group> columnMasks_;
+    std::vector<Lanes> previousGroups_;
+    std::vector<Lanes> columnMasks_;
     const PluginSession* last_ = nullptr;  // the session of the latest frame, whose record holds that frame
     bool lastWritten_ = true;
     std::size_t rows_ = 0;

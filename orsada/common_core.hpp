@@ -41,7 +41,7 @@ struct CommonCore : ats::IgnoredCalls {
     std::int32_t cars = 0;
     float currentSpeed = 0.0f;
     // Flags kept as the values of the panel slots that show them (0 or 1) and side by side as those slots are, so that
-    // a frame copies the pair in one move (8-byte aligned, as such a move is best done).
+    // a frame copies the pair in one move.
     std::int32_t deadmanHeld = 0;
     std::int32_t deadmanAlarm = 0;
     bool atsOn = false;

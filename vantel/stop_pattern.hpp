@@ -56,23 +56,11 @@ inline float stopPatternSpeed(double distance, bool stopLocationAhead) noexcept 
     return static_cast<float>(speed);
 }
 
-// Whether a train at `speed` is faster than the pattern: stopPatternSpeed(distance, stopLocationAhead) < speed,
-// with the same answer for every distance and speed, but without the square root (a long wait at the end of the
-// frame's longest chain of work) wherever the answer is plain from the squares. For 3 <= speed <= 10^6 and a
-// distance d >= 0, let a = d * 20.16 and b = (speed - 2)^2, in double precision (speed - 2 exactly). The pattern
-// speed is sqrt(a) + 2 but for rounding errors of a few parts in 10^16. If a < b (1 - 10^-5), the pattern lies below
-// the speed by more than (speed - 2) 4.9 10^-6 >= speed 1.6 10^-6 (as speed - 2 >= speed / 3), far more than the
-// 2^-23 = 1.2 10^-7 of the speed that its rounding to a float can take it up: exceeded. If a > b (1 + 10^-5) it lies
-// above the speed, and rounding it to a float (or to +infinity beyond the float range) cannot bring it below:
-// not exceeded. In between, and for every other speed and distance, the pattern speed itself decides. The factors
-// 1 -+ 10^-5 go with the distance (d * 20.16 / (1 -+ 10^-5) against b; their rounding, some parts in 10^16, is
-// nothing beside them): the speed's side of each comparison is then one conversion, one subtraction and one
-// product, the frame's longest chain, and the distance's side runs beside it.
-// Whether the shortcut below may decide: the distance's sign bit clear and 3 <= speed <= 10^6, tested on their bits
-// in one branch. The bits of floats from +0 up to +infinity rise with their values, and every negative float and every
-// NaN lies outside the speed's range (a negative one has the sign bit, the highest, set; a NaN's bits lie above
-// infinity's). A distance with its sign bit clear is +0 or more, or a NaN, which fails both comparisons of the
-// shortcut and so goes to the pattern speed itself.
+// Whether the shortcut of exceedsStopPattern (below) may decide: the distance's sign bit clear and 3 <= speed <= 10^6,
+// tested as integers on their bits, with the constants in the instructions. The bits of floats from +0 up to
+// +infinity rise with their values, and every negative float and every NaN lies outside the speed's range (a negative
+// one has the sign bit, the highest, set; a NaN's bits lie above infinity's). A distance with its sign bit clear is
+// +0 or more, or a NaN, which fails both comparisons of the shortcut and so goes to the pattern speed itself.
 inline bool shortcutApplies(double distance, float speed) noexcept {
     constexpr std::uint32_t lowest = std::bit_cast<std::uint32_t>(3.0f);
     constexpr std::uint32_t highest = std::bit_cast<std::uint32_t>(1.0e6f);
@@ -81,6 +69,19 @@ inline bool shortcutApplies(double distance, float speed) noexcept {
     return (behind | outside) == 0;
 }
 
+// Whether a train at `speed` is faster than the pattern: stopPatternSpeed(distance, stopLocationAhead) < speed,
+// with the same answer for every distance and speed, but without the square root (a long wait at the end of the
+// frame's longest chain of work) wherever the answer is plain from the squares. For 3 <= speed <= 10^6 and a
+// distance d >= 0, let a = d * 20.16 and b = (speed - 2)^2, in double precision (speed - 2 exactly). The pattern
+// speed is sqrt(a) + 2 but for rounding errors of a few parts in 10^16. If a < b (1 - 10^-5), the pattern lies below
+// the speed by more than (speed - 2) 4.9 10^-6 >= speed 1.6 10^-6 (as speed - 2 >= speed / 3), far more than the
+// 2^-23 = 1.2 10^-7 of the speed that its rounding to a float can take it up: exceeded. If a > b (1 + 10^-5) it lies
+// above the speed, and rounding it to a float (or to +infinity beyond the float range) cannot bring it below:
+// not exceeded. In between, and for every other speed and distance, the pattern speed itself decides, but at or
+// below 2 km/h, which the pattern never is. The factors
+// 1 -+ 10^-5 go with the distance (d * 20.16 / (1 -+ 10^-5) against b; their rounding, some parts in 10^16, is
+// nothing beside them): the speed's side of each comparison is then one conversion, one subtraction and one
+// product, the frame's longest chain, and the distance's side runs beside it.
 inline bool exceedsStopPattern(double distance, bool stopLocationAhead, float speed) noexcept {
     constexpr double exceededBelow = 20.16 / (1.0 - 1.0e-5);
     constexpr double clearAbove = 20.16 / (1.0 + 1.0e-5);

@@ -8,6 +8,7 @@
 
 #include "interface/ats_records.hpp"
 #include "interface/export.hpp"
+#include "interface/version.hpp"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::int32_t columnValue(std::size_t k, std::int32_t time) {
 extern "C" {
 ATS_EXPORT void ATS_CALL Load() { state = State{}; }
 ATS_EXPORT void ATS_CALL Dispose() {}
-ATS_EXPORT std::int32_t ATS_CALL GetPluginVersion() { return 0x20000; }
+ATS_EXPORT std::int32_t ATS_CALL GetPluginVersion() { return ::ats::PluginVersion; }
 ATS_EXPORT void ATS_CALL SetVehicleSpec(ATS_VEHICLESPEC) {}
 ATS_EXPORT void ATS_CALL Initialize(std::int32_t) {}
 ATS_EXPORT ATS_HANDLES ATS_CALL Elapse(ATS_VEHICLESTATE vehicle, std::int32_t* panel, std::int32_t* sound) {
