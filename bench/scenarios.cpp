@@ -116,12 +116,16 @@ void vantelPattern(const atshost::PluginApi& api) {
     api.SetBeaconData(beacon(7, 0, 0));
 }
 
+// The same pattern at 40 km/h, below it, as a train keeps on an approach: the lamp dark and the warning stopped.
+void vantelBelowPattern(const atshost::PluginApi& api) { vantelPattern(api); }
+
 // The same pattern, the train standing 5 m short of the stop, as it does until the doors open: the frame knows from
 // the speed alone that the pattern is not exceeded.
 void vantelStopped(const atshost::PluginApi& api) { vantelPattern(api); }
 
-// The same pattern at 2.5 km/h, 100 m before the stop: one of the few frames that take the pattern speed's square
-// root (the speed between 2 and 3 km/h, or within a few parts in 10^6 of the pattern speed), the longest there is.
+// The same pattern at 50 km/h, at the distance from the stop (114.2857 m) where the pattern speed, rounded to a
+// float, reaches 50 km/h: one of the rare frames that take the pattern speed's square root (the speed within some
+// parts in 10^7 of the pattern, where the squares cannot tell), the longest there is.
 void vantelPatternRoot(const atshost::PluginApi& api) { vantelPattern(api); }
 
 const FrameState vantelStates[] = {
@@ -129,8 +133,9 @@ const FrameState vantelStates[] = {
     {"running", vantelRunning, vehicle(60.0f, 500.0, 1000)},
     {"braking", vantelBraking, vehicle(120.0f, 500.0, 1000)},
     {"pattern", vantelPattern, vehicle(60.0f, 900.0, 1000)},
+    {"approach", vantelBelowPattern, vehicle(40.0f, 900.0, 1000)},
     {"stopped", vantelStopped, vehicle(0.0f, 995.0, 1000)},
-    {"root", vantelPatternRoot, vehicle(2.5f, 900.0, 1000)},
+    {"root", vantelPatternRoot, vehicle(50.0f, 885.714294796898, 1000)},
 };
 
 template <class Fn>

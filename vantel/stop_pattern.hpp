@@ -56,14 +56,13 @@ inline float stopPatternSpeed(double distance, bool stopLocationAhead) noexcept 
     return static_cast<float>(speed);
 }
 
-// Whether the shortcut of exceedsStopPattern (below) may decide: the distance's sign bit clear and 3 <= speed <= 10^6,
-// tested as integers on their bits, with the constants in the instructions. The bits of floats from +0 up to
-// +infinity rise with their values, and every negative float and every NaN lies outside the speed's range (a negative
-// one has the sign bit, the highest, set; a NaN's bits lie above infinity's). A distance with its sign bit clear is
-// +0 or more, or a NaN, which fails both comparisons of the shortcut and so goes to the pattern speed itself.
-inline bool shortcutApplies(double distance, float speed) noexcept {
-    constexpr std::uint32_t lowest = std::bit_cast<std::uint32_t>(3.0f);
-    constexpr std::uint32_t highest = std::bit_cast<std::uint32_t>(1.0e6f);
+// Whether the distance's sign bit is clear and lowest <= speed <= highest (the bits of two positive floats), tested as
+// integers on their bits, with the constants in the instructions. The bits of floats from +0 up to +infinity rise with
+// their values, and every negative float and every NaN lies outside such a range (a negative one has the sign bit, the
+// highest, set; a NaN's bits lie above infinity's). A distance with its sign bit clear is +0 or more, or a NaN, which
+// fails every comparison of exceedsStopPattern's shortcuts and so goes to the pattern speed itself.
+template <std::uint32_t lowest, std::uint32_t highest>
+bool shortcutApplies(double distance, float speed) noexcept {
     const std::uint32_t behind = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(distance) >> 63);
     const std::uint32_t outside = std::bit_cast<std::uint32_t>(speed) - lowest > highest - lowest ? 1u : 0u;
     return (behind | outside) == 0;
@@ -71,29 +70,49 @@ inline bool shortcutApplies(double distance, float speed) noexcept {
 
 // Whether a train at `speed` is faster than the pattern: stopPatternSpeed(distance, stopLocationAhead) < speed,
 // with the same answer for every distance and speed, but without the square root (a long wait at the end of the
-// frame's longest chain of work) wherever the answer is plain from the squares. For 3 <= speed <= 10^6 and a
-// distance d >= 0, let a = d * 20.16 and b = (speed - 2)^2, in double precision (speed - 2 exactly). The pattern
-// speed is sqrt(a) + 2 but for rounding errors of a few parts in 10^16. If a < b (1 - 10^-5), the pattern lies below
-// the speed by more than (speed - 2) 4.9 10^-6 >= speed 1.6 10^-6 (as speed - 2 >= speed / 3), far more than the
-// 2^-23 = 1.2 10^-7 of the speed that its rounding to a float can take it up: exceeded. If a > b (1 + 10^-5) it lies
-// above the speed, and rounding it to a float (or to +infinity beyond the float range) cannot bring it below:
-// not exceeded. In between, and for every other speed and distance, the pattern speed itself decides, but at or
-// below 2 km/h, which the pattern never is. The factors
-// 1 -+ 10^-5 go with the distance (d * 20.16 / (1 -+ 10^-5) against b; their rounding, some parts in 10^16, is
-// nothing beside them): the speed's side of each comparison is then one conversion, one subtraction and one
-// product, the frame's longest chain, and the distance's side runs beside it.
+// frame's longest chain of work) wherever the answer is plain from the squares.
+//
+// For a float s > 2 and the pattern P = sqrt(d 5.6) sqrt(3.6) + 2 in double precision (each step rounded), the float
+// nearest P is below s exactly when P lies below the midpoint between s and the float before it. That midpoint lies
+// between L = s (1 - 2^-24) and H = s (1 - 2^-25), whatever the gap below s: P < L is exceeded, P > H is not.
+// Without its roundings P is W + 2 with W = sqrt(20.16 d); each of the rounded steps (the product 5.6 d, the root,
+// the constant sqrt(3.6), its product, and 5.6 itself) takes W up or down by at most 2^-53 of it, and the last
+// addition takes P by at most 2^-53 P, which is up to 2^-29 of L - 2 (at the least speed above 2, L - 2 is about
+// 2^-23 and P about 2). So W^2 below (L - 2)^2 (1 - 10^-8) means P < L, and W^2 above (H - 2)^2 (1 + 10^-8) means
+// P > H: 10^-8 is more than twice the 2^-28 (3.7 10^-9) that the addition's rounding takes from the squares, with
+// the other roundings (some parts in 10^15) beside it. W^2 = 20.16 d, and the factors go with the distance's product.
+// A product that comes out below the least normal double is still far below (L - 2)^2 >= 2^-46, and one beyond the
+// double range (+infinity) belongs to a pattern beyond the float range.
+//
+// From 3 km/h up, both comparisons are made with the one square (s - 2)^2 (s - 2 exact in double precision), as the
+// frame's shortest chain of work: H - 2 <= s - 2, and L - 2 = (s - 2) (1 - s 2^-24 / (s - 2)) with s / (s - 2) <= 3,
+// so (L - 2)^2 >= (s - 2)^2 (1 - 3.6 10^-7); the exceeded side's factor takes 5 10^-7 for both. Between 2 and 3 km/h,
+// where s / (s - 2) grows without bound, L - 2 and H - 2 are taken themselves (exact in double precision: a float
+// times a 25-bit factor, less 2). Only within some parts in 10^7 of the pattern (10^8 below 3 km/h), and for the
+// speeds outside both ranges, does the pattern speed itself decide, but at or below 2 km/h, which the pattern never
+// is. A train below the pattern, as it is on most of an approach, is decided by the first comparison.
 inline bool exceedsStopPattern(double distance, bool stopLocationAhead, float speed) noexcept {
-    constexpr double exceededBelow = 20.16 / (1.0 - 1.0e-5);
-    constexpr double clearAbove = 20.16 / (1.0 + 1.0e-5);
-    if (shortcutApplies(distance, speed)) [[likely]] {
+    constexpr std::uint32_t afterTwo = std::bit_cast<std::uint32_t>(2.0f) + 1;
+    constexpr std::uint32_t three = std::bit_cast<std::uint32_t>(3.0f);
+    constexpr std::uint32_t largest = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::max());
+    constexpr double clearAbove = 20.16 * (1.0 - 1.0e-8);
+    if (shortcutApplies<three, largest>(distance, speed)) [[likely]] {
+        constexpr double exceededBelow = 20.16 * (1.0 + 5.0e-7);
         const double above = static_cast<double>(speed) - 2.0;
         const double speedSquare = above * above;
-        const bool exceeded = distance * exceededBelow < speedSquare;
-        if (exceeded || distance * clearAbove > speedSquare) [[likely]] return exceeded;
+        const bool clear = distance * clearAbove > speedSquare;
+        if (clear || distance * exceededBelow < speedSquare) [[likely]] return !clear;
+    } else if (!(speed > 2.0f)) {
+        // The pattern is never below 2 km/h (behind the stop location it is 2 or +infinity): at or below 2 km/h,
+        // standing at the station among them, or with no number for a speed, the train is not faster than it.
+        return false;
+    } else if (shortcutApplies<afterTwo, three - 1>(distance, speed)) {
+        constexpr double exceededBelow = 20.16 * (1.0 + 1.0e-8);
+        const double high = static_cast<double>(speed) * (1.0 - 0x1p-25) - 2.0;
+        if (distance * clearAbove > high * high) return false;
+        const double low = static_cast<double>(speed) * (1.0 - 0x1p-24) - 2.0;
+        if (distance * exceededBelow < low * low) return true;
     }
-    // The pattern is never below 2 km/h (behind the stop location it is 2 or +infinity): at or below 2 km/h, standing
-    // at the station among them, or with no number for a speed, the train is not faster than it.
-    if (!(speed > 2.0f)) return false;
     return stopPatternSpeed(distance, stopLocationAhead) < speed;
 }
 

@@ -3,7 +3,9 @@
 // sequence of calls reaches in a test's time.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -98,6 +100,43 @@ TEST(PatternSpeed, ExceededExactlyWhenFasterThanTheStoredPattern) {
                 ASSERT_EQ(exceedsStopPattern(d, ahead, v), stopPatternSpeed(d, ahead) < v)
                     << "distance " << d << ", speed " << v << ", stop location ahead " << ahead;
             }
+        }
+    }
+}
+
+// Right at the distance where the pattern speed, rounded to a float, reaches a speed: there the squares' bounds are
+// closest to the answer. For each speed, the least distance whose pattern is not below it (found by bisection on the
+// distance's bits: the pattern rises with the distance), then the doubles either side of it one by one, and steps of
+// a few parts in 10^9 that cross the shortcut's margins. The speeds include the powers of two, where the float before
+// the speed lies half as far as the one after and the rounding midpoint falls on a bound, the least floats above
+// 2 km/h, where the last addition's rounding weighs most, and speeds either side of 3 km/h, where the shortcut changes
+// its bounds.
+TEST(PatternSpeed, ExceededExactlyAtTheDistanceWhereThePatternReachesTheSpeed) {
+    std::vector<float> speeds = {2.1f, 2.2f, 2.3f, 2.5f, 2.7f, std::nextafter(3.0f, 0.0f), 3.0f, 3.1f, 47.3f, 117.0f,
+                                 1e6f, std::numeric_limits<float>::max()};
+    for (float v = std::nextafter(2.0f, infinity); speeds.size() < 16; v = std::nextafter(v, infinity)) {
+        speeds.push_back(v);
+    }
+    for (float v = 4.0f; v <= 0x1p30f; v *= 2.0f) {
+        speeds.push_back(v);
+        speeds.push_back(std::nextafter(v, infinity));
+    }
+    for (const float v : speeds) {
+        std::uint64_t reached = std::bit_cast<std::uint64_t>(1e300);  // the least distance with a pattern >= v
+        std::uint64_t below = 0;                                      // +0: a pattern of 2, below every v here
+        while (reached - below > 1) {
+            const std::uint64_t middle = below + (reached - below) / 2;
+            (stopPatternSpeed(std::bit_cast<double>(middle), true) < v ? below : reached) = middle;
+        }
+        const double boundary = std::bit_cast<double>(reached);
+        std::vector<double> distances;
+        for (std::int64_t ulps = -40; ulps <= 40; ++ulps) {
+            distances.push_back(std::bit_cast<double>(reached + static_cast<std::uint64_t>(ulps)));
+        }
+        for (int parts = -60; parts <= 60; ++parts) distances.push_back(boundary * (1.0 + parts * 1e-9));
+        for (const double d : distances) {
+            ASSERT_EQ(exceedsStopPattern(d, true, v), stopPatternSpeed(d, true) < v)
+                << "distance " << d << " (boundary " << boundary << "), speed " << v;
         }
     }
 }
