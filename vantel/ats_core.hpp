@@ -71,6 +71,7 @@ inline void AtsCore::load() noexcept {
     // A block copy of fixed size, which the compiler writes with a few vector moves; a fill or a memset here
     // becomes a string instruction with a long start-up.
     std::memcpy(panelState.data() + 1, darkPanelAfterSlot0.data(), sizeof darkPanelAfterSlot0);
+    patternShown = PatternShown::unknown;
 }
 
 inline void AtsCore::setVehicleSpec(const ATS_VEHICLESPEC& spec) noexcept {
@@ -84,6 +85,7 @@ inline void AtsCore::initialize(std::int32_t /*mode: every start mode acts alike
     currentLocation = 0.0;
 
     soundState = allSoundsStopped;  // a block copy of fixed size; fill() became a loop of 33 stores
+    patternShown = PatternShown::unknown;
 
     speedLimit = topLimit;
     panelState[panel::speedCodeLamp117] = 1;
@@ -184,8 +186,11 @@ inline void AtsCore::copySlots(std::int32_t* panelOut, std::int32_t* soundOut) c
     std::memcpy(soundOut, soundState.data(), sizeof soundState);
 }
 
-// A one-shot sound reaches the host in exactly one frame; from then on the slot leaves the sound playing.
+// A one-shot sound reaches the host in exactly one frame; from then on the slot leaves the sound playing. Only the
+// frame after a call that set one has any to settle.
 inline void AtsCore::settleOneShotSounds() noexcept {
+    if (!oneShotPending) [[likely]] return;
+    oneShotPending = false;
     for (const std::size_t slot : {sound::patternArmedChime, sound::doorClosingChime}) {
         if (soundState[slot] == ats::SoundOnce) soundState[slot] = ats::SoundContinue;
     }

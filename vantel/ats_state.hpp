@@ -17,6 +17,13 @@ namespace vantel {
 // record because the core and the beacon processing both set it.
 inline constexpr std::int32_t topLimit = 117;
 
+// What the station-stop pattern's lamp (panel slot 13) and warning (sound slot 1) show together.
+enum class PatternShown : std::int32_t {
+    unknown,   // the two slots may hold anything: each frame writes both until it has written them
+    clear,     // the lamp dark, the warning stopped
+    exceeded,  // the lamp lit, the warning looping
+};
+
 struct AtsState {
     // Handles and vehicle.
     std::int32_t emergencyNotch = 0;  // brakeNotches + 1; emergencyNotch - 1 is the full service brake
@@ -57,6 +64,11 @@ struct AtsState {
     bool doorsClosed = false;
     std::int32_t approachStep = 0;
     float halfArmingSpeed = 0.0f;
+    // What the pattern's two slots show, so that an armed frame compares one field instead of both slots. Every other
+    // call that writes either slot (Load, Initialize, a door opening) sets it back to unknown.
+    PatternShown patternShown = PatternShown::unknown;
+    // A sound slot was set to play once since the last frame, which then settles it (AtsCore::settleOneShotSounds).
+    bool oneShotPending = false;
 
     // The plug-in's own copies of its panel and sound slots, copied whole to the host in every frame.
     std::array<std::int32_t, panel::count> panelState{};

@@ -36,6 +36,7 @@ inline void advanceApproachStep(AtsState& s) noexcept {
 inline void armStopPattern(AtsState& s) noexcept {
     s.patternArmed = true;
     s.soundState[sound::patternArmedChime] = ats::SoundOnce;
+    s.oneShotPending = true;
     advanceApproachStep(s);
     s.halfArmingSpeed = s.currentSpeed / 2.0f;
     s.stopLocationAhead = s.stopLocation - s.currentLocation >= 0.0;
@@ -54,18 +55,6 @@ inline float stopPatternSpeed(double distance, bool stopLocationAhead) noexcept 
     const double speed = std::sqrt(distance * 5.6) * std::sqrt(3.6) + 2.0;
     if (speed > static_cast<double>(std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
     return static_cast<float>(speed);
-}
-
-// Whether the distance's sign bit is clear and lowest <= speed <= highest (the bits of two positive floats), tested as
-// integers on their bits, with the constants in the instructions. The bits of floats from +0 up to +infinity rise with
-// their values, and every negative float and every NaN lies outside such a range (a negative one has the sign bit, the
-// highest, set; a NaN's bits lie above infinity's). A distance with its sign bit clear is +0 or more, or a NaN, which
-// fails every comparison of exceedsStopPattern's shortcuts and so goes to the pattern speed itself.
-template <std::uint32_t lowest, std::uint32_t highest>
-bool shortcutApplies(double distance, float speed) noexcept {
-    const std::uint32_t behind = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(distance) >> 63);
-    const std::uint32_t outside = std::bit_cast<std::uint32_t>(speed) - lowest > highest - lowest ? 1u : 0u;
-    return (behind | outside) == 0;
 }
 
 // Whether a train at `speed` is faster than the pattern: stopPatternSpeed(distance, stopLocationAhead) < speed,
@@ -88,30 +77,48 @@ bool shortcutApplies(double distance, float speed) noexcept {
 // frame's shortest chain of work: H - 2 <= s - 2, and L - 2 = (s - 2) (1 - s 2^-24 / (s - 2)) with s / (s - 2) <= 3,
 // so (L - 2)^2 >= (s - 2)^2 (1 - 3.6 10^-7); the exceeded side's factor takes 5 10^-7 for both. Between 2 and 3 km/h,
 // where s / (s - 2) grows without bound, L - 2 and H - 2 are taken themselves (exact in double precision: a float
-// times a 25-bit factor, less 2). Only within some parts in 10^7 of the pattern (10^8 below 3 km/h), and for the
-// speeds outside both ranges, does the pattern speed itself decide, but at or below 2 km/h, which the pattern never
-// is. A train below the pattern, as it is on most of an approach, is decided by the first comparison.
-inline bool exceedsStopPattern(double distance, bool stopLocationAhead, float speed) noexcept {
+// times a 25-bit factor, less 2).
+//
+// Behind the stop location (d < 0 or -0) the product is negative: never above a square, always below one. So "not
+// exceeded" needs no test of the distance's sign, and "exceeded" holds there exactly when the pattern is 2 km/h (the
+// stop location ahead at arming, or d = -0, where the pattern is sqrt(-0) + 2); otherwise, and for a distance that
+// is no number (which fails both comparisons), the pattern speed decides, without a square root behind the stop
+// location.
+//
+// Only within some parts in 10^7 of the pattern (10^8 below 3 km/h), and for +infinity, does the pattern speed itself
+// decide; at or below 2 km/h, which the pattern never is, the answer is "not exceeded". The speed's ranges are told
+// apart on its bits, each by one integer comparison: the bits of floats from +0 up to +infinity rise with their
+// values, a negative float has the sign bit (the highest) set, and a NaN's bits lie above infinity's, so that every
+// negative speed and every NaN falls with those at or below 2 km/h. The comparison that gave the previous frame's
+// answer (wasExceeded) comes first, so that a frame on either side of the pattern makes one.
+inline bool exceedsStopPattern(double distance, bool stopLocationAhead, float speed, bool wasExceeded) noexcept {
     constexpr std::uint32_t afterTwo = std::bit_cast<std::uint32_t>(2.0f) + 1;
     constexpr std::uint32_t three = std::bit_cast<std::uint32_t>(3.0f);
     constexpr std::uint32_t largest = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::max());
+    constexpr std::uint32_t infinity = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::infinity());
     constexpr double clearAbove = 20.16 * (1.0 - 1.0e-8);
-    if (shortcutApplies<three, largest>(distance, speed)) [[likely]] {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(speed);
+    if (bits - three <= largest - three) [[likely]] {
         constexpr double exceededBelow = 20.16 * (1.0 + 5.0e-7);
         const double above = static_cast<double>(speed) - 2.0;
         const double speedSquare = above * above;
-        const bool clear = distance * clearAbove > speedSquare;
-        if (clear || distance * exceededBelow < speedSquare) [[likely]] return !clear;
-    } else if (!(speed > 2.0f)) {
+        if (!wasExceeded) [[likely]] {
+            if (distance * clearAbove > speedSquare) [[likely]] return false;
+            if (distance * exceededBelow < speedSquare && (stopLocationAhead || distance >= 0.0)) [[likely]] return true;
+        } else {
+            if (distance * exceededBelow < speedSquare && (stopLocationAhead || distance >= 0.0)) [[likely]] return true;
+            if (distance * clearAbove > speedSquare) [[likely]] return false;
+        }
+    } else if (bits - afterTwo > infinity - afterTwo) {
         // The pattern is never below 2 km/h (behind the stop location it is 2 or +infinity): at or below 2 km/h,
         // standing at the station among them, or with no number for a speed, the train is not faster than it.
         return false;
-    } else if (shortcutApplies<afterTwo, three - 1>(distance, speed)) {
+    } else if (bits < three) {
         constexpr double exceededBelow = 20.16 * (1.0 + 1.0e-8);
         const double high = static_cast<double>(speed) * (1.0 - 0x1p-25) - 2.0;
         if (distance * clearAbove > high * high) return false;
         const double low = static_cast<double>(speed) * (1.0 - 0x1p-24) - 2.0;
-        if (distance * exceededBelow < low * low) return true;
+        if (distance * exceededBelow < low * low && (stopLocationAhead || distance >= 0.0)) return true;
     }
     return stopPatternSpeed(distance, stopLocationAhead) < speed;
 }
@@ -122,9 +129,14 @@ inline void checkStopPattern(AtsState& s) noexcept {
         ats::setIfChanged(s.panelState[panel::stationMainField], display::mainFieldStopping);
         if (s.equalGroupsSeen) ats::setIfChanged(s.panelState[panel::stationIndicator], display::indicatorEqualSlowed);
     }
-    const bool exceeded = exceedsStopPattern(s.stopLocation - s.currentLocation, s.stopLocationAhead, s.currentSpeed);
-    ats::setIfChanged(s.panelState[panel::patternExceeded], ats::asFlag(exceeded));
-    ats::setIfChanged(s.soundState[sound::patternWarning], exceeded ? ats::SoundLoop : ats::SoundStop);
+    const bool exceeded = exceedsStopPattern(s.stopLocation - s.currentLocation, s.stopLocationAhead, s.currentSpeed,
+                                             s.patternShown == PatternShown::exceeded);
+    const PatternShown shown = exceeded ? PatternShown::exceeded : PatternShown::clear;
+    if (s.patternShown != shown) [[unlikely]] {
+        s.patternShown = shown;
+        s.panelState[panel::patternExceeded] = ats::asFlag(exceeded);
+        s.soundState[sound::patternWarning] = exceeded ? ats::SoundLoop : ats::SoundStop;
+    }
 }
 
 // The station rules of DoorOpen and DoorClose (neither reads doorsClosed). DoorOpen writes its neighbouring panel
@@ -138,6 +150,7 @@ inline void openDoorsAtStation(AtsState& s) noexcept {
                   panel::stationMark == panel::stationCodeLeft + 3);
     s.soundState[sound::patternWarning] = ats::SoundStop;
     s.soundState[sound::patternArmedChime] = ats::SoundStop;
+    s.patternShown = PatternShown::unknown;
 
     // The counter and the pattern lamp dark, the door display code shown.
     ats::writeSlotQuad(&s.panelState[panel::approachCounter], 0, s.doorDisplayCode, 0, 0);
@@ -170,7 +183,10 @@ inline void openDoorsAtStation(AtsState& s) noexcept {
 inline void closeDoorsAtStation(AtsState& s) noexcept {
     s.panelState[panel::alwaysDark] = 0;
     s.panelState[panel::stationMainField] = display::mainFieldStopping;
-    if (s.stationCodeHigh == 0) s.soundState[sound::doorClosingChime] = ats::SoundOnce;
+    if (s.stationCodeHigh == 0) {
+        s.soundState[sound::doorClosingChime] = ats::SoundOnce;
+        s.oneShotPending = true;
+    }
 }
 
 }  // namespace vantel

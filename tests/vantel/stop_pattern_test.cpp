@@ -75,7 +75,8 @@ TYPED_TEST(StopPattern, ComparedAsSingleFloats) {
 }
 
 // The frame decides "faster than the pattern" from the squares where it can (exceedsStopPattern); the answer must be
-// the pattern speed's own for every distance and speed, also a float or a few floats either side of the pattern.
+// the pattern speed's own for every distance and speed, also a float or a few floats either side of the pattern, in
+// either order of the comparisons (the previous frame's answer first).
 TEST(PatternSpeed, ExceededExactlyWhenFasterThanTheStoredPattern) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> distances = {0.0, -0.0, -0.5, -1e9, nan, -nan, 1e300, std::numeric_limits<double>::infinity(),
@@ -97,8 +98,11 @@ TEST(PatternSpeed, ExceededExactlyWhenFasterThanTheStoredPattern) {
                 around = std::nextafter(around, infinity);
             }
             for (const float v : near) {
-                ASSERT_EQ(exceedsStopPattern(d, ahead, v), stopPatternSpeed(d, ahead) < v)
-                    << "distance " << d << ", speed " << v << ", stop location ahead " << ahead;
+                for (const bool was : {false, true}) {
+                    ASSERT_EQ(exceedsStopPattern(d, ahead, v, was), stopPatternSpeed(d, ahead) < v)
+                        << "distance " << d << ", speed " << v << ", stop location ahead " << ahead
+                        << ", exceeded before " << was;
+                }
             }
         }
     }
@@ -135,8 +139,10 @@ TEST(PatternSpeed, ExceededExactlyAtTheDistanceWhereThePatternReachesTheSpeed) {
         }
         for (int parts = -60; parts <= 60; ++parts) distances.push_back(boundary * (1.0 + parts * 1e-9));
         for (const double d : distances) {
-            ASSERT_EQ(exceedsStopPattern(d, true, v), stopPatternSpeed(d, true) < v)
-                << "distance " << d << " (boundary " << boundary << "), speed " << v;
+            for (const bool was : {false, true}) {
+                ASSERT_EQ(exceedsStopPattern(d, true, v, was), stopPatternSpeed(d, true) < v)
+                    << "distance " << d << " (boundary " << boundary << "), speed " << v << ", exceeded before " << was;
+            }
         }
     }
 }
@@ -194,6 +200,37 @@ TYPED_TEST(Approach, WarnsWhileFasterThanThePatternAndNeverBrakes) {
         EXPECT_EQ(f.panel[patternLamp], step.warning ? 1 : 0) << step.speed << " at " << step.location;
         EXPECT_EQ(f.sound[warningSound], step.warning ? SoundLoop : SoundStop);
         EXPECT_EQ(f.handles.brake, 2) << "the pattern warns only";
+    }
+}
+
+// Load darkens the lamp, Initialize stops the warning and a door opening does both; a frame faster than the pattern
+// after any of them (the pattern armed again where the call ended it) shows the lamp and loops the warning again.
+TYPED_TEST(StopPattern, WarningShownAgainAfterEveryCallThatResetsItsSlots) {
+    using Act = void (*)(Cab<TypeParam>&);
+    const struct {
+        const char* call;
+        Act act;
+    } calls[] = {
+        {"Load", [](Cab<TypeParam>& cab) { cab.load(); }},
+        {"Initialize", [](Cab<TypeParam>& cab) { cab.initialize(0); }},
+        {"DoorOpen", [](Cab<TypeParam>& cab) {
+             cab.doorsOpen();
+             cab.doorsClose();
+         }},
+    };
+    for (const auto& c : calls) {
+        auto cab = startedCab<TypeParam>();
+        takeOverStopLocation(cab, 1500);
+        cab.frame(80.0f, 100000, 1000.0);
+        cab.beacon(7, 0, 0);
+        const Frame before = cab.frame(80.0f, 100050, 1400.0);  // 100 m: the pattern 46.90
+        ASSERT_EQ(before.panel[patternLamp], 1) << c.call;
+        ASSERT_EQ(before.sound[warningSound], SoundLoop) << c.call;
+        c.act(cab);
+        cab.beacon(7, 0, 0);
+        const Frame after = cab.frame(80.0f, 100100, 1400.0);
+        EXPECT_EQ(after.panel[patternLamp], 1) << "after " << c.call;
+        EXPECT_EQ(after.sound[warningSound], SoundLoop) << "after " << c.call;
     }
 }
 
