@@ -79,10 +79,15 @@ void orsadaBraking(const atshost::PluginApi& api) {
     api.SetBeaconData(beacon(9, 0, 60));
 }
 
+// Running at 110 km/h, the governor variant's own speed: orsadagov holds its power cut-off (set from 109 km/h) and
+// checks the overspeed brake (from 117 km/h) in every frame; for the other two it is a frame like `running`.
+void orsadaFast(const atshost::PluginApi& api) { orsadaRunning(api); }
+
 const FrameState orsadaStates[] = {
     {"idle", orsadaIdle, vehicle(0.0f)},
     {"running", orsadaRunning, vehicle(60.0f)},
     {"braking", orsadaBraking, vehicle(70.0f)},
+    {"fast", orsadaFast, vehicle(110.0f)},
 };
 
 // Vantel family: a run under the top limit with the doors closed, the reverser forward and the brake released.

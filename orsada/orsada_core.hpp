@@ -47,6 +47,13 @@ constexpr float overspeedSpeedOf(std::int32_t governorSpeed) noexcept {
 static_assert(static_cast<std::int32_t>(overspeedSpeedOf(0)) == overspeedMargin &&
               static_cast<std::int32_t>(overspeedSpeedOf(governorBaseSpeed)) == governorBaseSpeed + overspeedMargin);
 
+// Below this |speed| the governor variant's overspeed brake and power cut-off are both off: below 105 km/h the
+// cut-off clears, and below the overspeed speed (7 km/h before the first Initialize, 117 after) the overspeed brake
+// does not act.
+constexpr float quietBelowOf(float overspeedSpeed) noexcept {
+    return overspeedSpeed < cutOffClearSpeed ? overspeedSpeed : cutOffClearSpeed;
+}
+
 template <Variant variant>
 struct OrsadaCore : CommonCore {
     static constexpr bool governor = variant == Variant::Governor;
@@ -59,6 +66,8 @@ struct OrsadaCore : CommonCore {
     // The speed from which the overspeed brake acts, the governor speed + 7, is kept as the float that a frame's
     // speed is compared with (overspeedSpeedOf): the frame makes no conversion.
     float overspeedSpeed = overspeedSpeedOf(0);
+    // Below this |speed| both are off (quietBelowOf); it follows overspeedSpeed.
+    float quietBelow = quietBelowOf(overspeedSpeedOf(0));
     bool overspeedBrake = false;
     bool powerCutOff = false;
 
@@ -67,6 +76,7 @@ struct OrsadaCore : CommonCore {
         notchSwitch = 0;
         if constexpr (governor) {
             ats::setIfChanged(overspeedSpeed, overspeedSpeedOf(governorBaseSpeed));  // changes at the first run only
+            ats::setIfChanged(quietBelow, quietBelowOf(overspeedSpeedOf(governorBaseSpeed)));
             powerCutOff = false;
         }
         deadmanHeld = 0;
@@ -93,8 +103,20 @@ struct OrsadaCore : CommonCore {
         applyDeadmanTrip();
         ats::setIfChanged(movingIndicator, ats::asFlag(doorsClosed && speed > movingThreshold));
         if constexpr (governor) {
-            applyOverspeedBrake(speed);
-            applyPowerCutOff(speed);
+            // The overspeed brake and the power cut-off. Most frames run below 105 km/h, where both are off, or
+            // between 109 km/h and the overspeed speed, where only the cut-off acts: one comparison decides, or two.
+            // The rules themselves decide every other speed, and a NaN speed, which fails both.
+            const float magnitude = std::fabs(speed);
+            if (magnitude < quietBelow) [[likely]] {
+                ats::setIfChanged(overspeedBrake, false);
+                ats::setIfChanged(powerCutOff, false);
+            } else if (magnitude >= cutOffSetSpeed && speed < overspeedSpeed) [[likely]] {
+                ats::setIfChanged(overspeedBrake, false);
+                ats::setIfChanged(powerCutOff, true);
+            } else {
+                applyOverspeedBrake(speed);
+                applyPowerCutOff(speed);
+            }
         }
         ATS_HANDLES handles{};
         handles.brake = selectBrake();
