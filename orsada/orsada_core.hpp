@@ -47,6 +47,10 @@ constexpr float overspeedSpeedOf(std::int32_t governorSpeed) noexcept {
 static_assert(static_cast<std::int32_t>(overspeedSpeedOf(0)) == overspeedMargin &&
               static_cast<std::int32_t>(overspeedSpeedOf(governorBaseSpeed)) == governorBaseSpeed + overspeedMargin);
 
+// Whether |speed| sets the governor variant's power cut-off: the one test of it, for the frame's shortcut and the
+// latch alike.
+constexpr bool setsCutOff(float magnitude) noexcept { return magnitude >= cutOffSetSpeed; }
+
 // Below this |speed| the governor variant's overspeed brake and power cut-off are both off: below 105 km/h the
 // cut-off clears, and below the overspeed speed (7 km/h before the first Initialize, 117 after) the overspeed brake
 // does not act.
@@ -110,7 +114,7 @@ struct OrsadaCore : CommonCore {
             if (magnitude < quietBelow) [[likely]] {
                 ats::setIfChanged(overspeedBrake, false);
                 ats::setIfChanged(powerCutOff, false);
-            } else if (magnitude >= cutOffSetSpeed && speed < overspeedSpeed) [[likely]] {
+            } else if (setsCutOff(magnitude) && speed < overspeedSpeed) [[likely]] {
                 ats::setIfChanged(overspeedBrake, false);
                 ats::setIfChanged(powerCutOff, true);
             } else {
@@ -204,7 +208,7 @@ private:
         const float magnitude = std::fabs(speed);
         if (magnitude < cutOffClearSpeed) [[likely]] {
             ats::setIfChanged(powerCutOff, false);
-        } else if (magnitude >= cutOffSetSpeed) {
+        } else if (setsCutOff(magnitude)) {
             ats::setIfChanged(powerCutOff, true);
         }
     }

@@ -19,7 +19,7 @@ inline constexpr std::int32_t topLimit = 117;
 
 // What the station-stop pattern's lamp (panel slot 13) and warning (sound slot 1) show together.
 enum class PatternShown : std::int32_t {
-    unknown,   // the two slots may hold anything: each frame writes both until it has written them
+    unknown,   // the two slots may hold anything: the next armed frame writes both
     clear,     // the lamp dark, the warning stopped
     exceeded,  // the lamp lit, the warning looping
 };
