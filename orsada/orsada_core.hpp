@@ -70,7 +70,8 @@ struct OrsadaCore : CommonCore {
     // The speed from which the overspeed brake acts, the governor speed + 7, is kept as the float that a frame's
     // speed is compared with (overspeedSpeedOf): the frame makes no conversion.
     float overspeedSpeed = overspeedSpeedOf(0);
-    // Below this |speed| both are off (quietBelowOf); it follows overspeedSpeed.
+    // Below this |speed| both are off (quietBelowOf). Set with overspeedSpeed rather than taken from it in every
+    // frame, where the lesser of the two would cost the frame an instruction and a load.
     float quietBelow = quietBelowOf(overspeedSpeedOf(0));
     bool overspeedBrake = false;
     bool powerCutOff = false;
@@ -230,7 +231,8 @@ private:
     }
 
     void writePanel(std::int32_t* slots) const noexcept {
-        static_assert(panel::overspeedBrake == 1 && panel::atsTripped == 2 && panel::notchSwitch == panel::movingIndicator + 1);
+        static_assert(panel::overspeedBrake == 1 && panel::atsTripped == 2 &&
+                      panel::notchSwitch == panel::movingIndicator + 1);
         writeCommonPanel(slots, ats::asFlag(overspeedBrake), ats::asFlag(atsTripped));
         ats::writeSlotPair(slots + panel::movingIndicator, movingIndicator, notchSwitch);  // slot 7: panel::notchSwitch
     }

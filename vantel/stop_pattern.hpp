@@ -32,11 +32,16 @@ inline void advanceApproachStep(AtsState& s) noexcept {
     if (s.approachStep < std::numeric_limits<std::int32_t>::max()) ++s.approachStep;
 }
 
+// A sound slot set to play once: the next frame hands it to the host, then settles it (AtsCore::settleOneShotSounds).
+inline void playOnce(AtsState& s, std::size_t slot) noexcept {
+    s.soundState[slot] = ats::SoundOnce;
+    s.oneShotPending = true;
+}
+
 // Action of a type-7 beacon: arms (or re-arms) the pattern, rings the chime and takes the first approach step.
 inline void armStopPattern(AtsState& s) noexcept {
     s.patternArmed = true;
-    s.soundState[sound::patternArmedChime] = ats::SoundOnce;
-    s.oneShotPending = true;
+    playOnce(s, sound::patternArmedChime);
     advanceApproachStep(s);
     s.halfArmingSpeed = s.currentSpeed / 2.0f;
     s.stopLocationAhead = s.stopLocation - s.currentLocation >= 0.0;
@@ -104,9 +109,13 @@ inline bool exceedsStopPattern(double distance, bool stopLocationAhead, float sp
         const double speedSquare = above * above;
         if (!wasExceeded) [[likely]] {
             if (distance * clearAbove > speedSquare) [[likely]] return false;
-            if (distance * exceededBelow < speedSquare && (stopLocationAhead || distance >= 0.0)) [[likely]] return true;
+            if (distance * exceededBelow < speedSquare && (stopLocationAhead || distance >= 0.0)) [[likely]] {
+                return true;
+            }
         } else {
-            if (distance * exceededBelow < speedSquare && (stopLocationAhead || distance >= 0.0)) [[likely]] return true;
+            if (distance * exceededBelow < speedSquare && (stopLocationAhead || distance >= 0.0)) [[likely]] {
+                return true;
+            }
             if (distance * clearAbove > speedSquare) [[likely]] return false;
         }
     } else if (bits - afterTwo > infinity - afterTwo) {
@@ -183,10 +192,7 @@ inline void openDoorsAtStation(AtsState& s) noexcept {
 inline void closeDoorsAtStation(AtsState& s) noexcept {
     s.panelState[panel::alwaysDark] = 0;
     s.panelState[panel::stationMainField] = display::mainFieldStopping;
-    if (s.stationCodeHigh == 0) {
-        s.soundState[sound::doorClosingChime] = ats::SoundOnce;
-        s.oneShotPending = true;
-    }
+    if (s.stationCodeHigh == 0) playOnce(s, sound::doorClosingChime);
 }
 
 }  // namespace vantel
