@@ -7,8 +7,7 @@
 #include <cstdint>
 
 #include "interface/ats_records.hpp"
-#include "interface/export.hpp"
-#include "interface/version.hpp"
+#include "interface/entry_points.hpp"
 
 namespace {
 
@@ -19,49 +18,45 @@ constexpr std::size_t soundColumns[] = {0, 6};
 constexpr std::size_t panelOthers[] = {0, 9, 10, 11, 12, 15, 40, 100};
 constexpr std::size_t soundOthers[] = {1, 7, 200};
 
-struct State {
-    std::int32_t brake = 0;
-    std::int32_t power = 0;
-    std::int32_t reverser = 0;
-    bool first = true;
-} state;
-
 std::int32_t columnValue(std::size_t k, std::int32_t time) {
     const std::int32_t on = static_cast<std::int32_t>(k + 1) * 1000;
     return time >= on && time < on + 500 ? static_cast<std::int32_t>(k + 1) : 0;
 }
 
+// The library's state record behind the project's entry-point layer; the calls it has no use for do nothing.
+struct SlotPatternCore : ats::IgnoredCalls {
+    std::int32_t brake = 0;
+    std::int32_t power = 0;
+    std::int32_t reverser = 0;
+    bool first = true;
+
+    void load() noexcept { *this = SlotPatternCore{}; }
+    void setVehicleSpec(const ATS_VEHICLESPEC&) noexcept {}
+    void initialize(std::int32_t) noexcept {}
+    ATS_HANDLES elapse(const ATS_VEHICLESTATE& vehicle, std::int32_t* panel, std::int32_t* sound) noexcept {
+        const std::int32_t t = vehicle.time;
+        std::size_t k = 0;
+        for (const std::size_t s : panelColumns) panel[s] = columnValue(k++, t);
+        for (const std::size_t s : soundColumns) sound[s] = columnValue(k++, t);
+        if (!first) {
+            for (const std::size_t s : panelOthers) panel[s] = t;
+            for (const std::size_t s : soundOthers) sound[s] = t;
+        }
+        first = false;
+        // After the columns' changes: the returned reverser, then the constant speed, each on its own.
+        const std::int32_t returnedReverser = t >= 16000 && t < 16500 ? -reverser : reverser;
+        const std::int32_t constantSpeed = t >= 17000 && t < 17500 ? 1 : 0;
+        return {brake, power, returnedReverser, constantSpeed};
+    }
+    void setPower(std::int32_t notch) noexcept { power = notch; }
+    void setBrake(std::int32_t notch) noexcept { brake = notch; }
+    void setReverser(std::int32_t position) noexcept { reverser = position; }
+    void keyDown(std::int32_t) noexcept {}
+    void doorOpen() noexcept {}
+    void doorClose() noexcept {}
+    void setBeaconData(const ATS_BEACONDATA&) noexcept {}
+};
+
 }  // namespace
 
-extern "C" {
-ATS_EXPORT void ATS_CALL Load() { state = State{}; }
-ATS_EXPORT void ATS_CALL Dispose() {}
-ATS_EXPORT std::int32_t ATS_CALL GetPluginVersion() { return ::ats::PluginVersion; }
-ATS_EXPORT void ATS_CALL SetVehicleSpec(ATS_VEHICLESPEC) {}
-ATS_EXPORT void ATS_CALL Initialize(std::int32_t) {}
-ATS_EXPORT ATS_HANDLES ATS_CALL Elapse(ATS_VEHICLESTATE vehicle, std::int32_t* panel, std::int32_t* sound) {
-    const std::int32_t t = vehicle.time;
-    std::size_t k = 0;
-    for (const std::size_t s : panelColumns) panel[s] = columnValue(k++, t);
-    for (const std::size_t s : soundColumns) sound[s] = columnValue(k++, t);
-    if (!state.first) {
-        for (const std::size_t s : panelOthers) panel[s] = t;
-        for (const std::size_t s : soundOthers) sound[s] = t;
-    }
-    state.first = false;
-    // After the columns' changes: the returned reverser, then the constant speed, each on its own.
-    const std::int32_t reverser = t >= 16000 && t < 16500 ? -state.reverser : state.reverser;
-    const std::int32_t constantSpeed = t >= 17000 && t < 17500 ? 1 : 0;
-    return {state.brake, state.power, reverser, constantSpeed};
-}
-ATS_EXPORT void ATS_CALL SetPower(std::int32_t notch) { state.power = notch; }
-ATS_EXPORT void ATS_CALL SetBrake(std::int32_t notch) { state.brake = notch; }
-ATS_EXPORT void ATS_CALL SetReverser(std::int32_t position) { state.reverser = position; }
-ATS_EXPORT void ATS_CALL KeyDown(std::int32_t) {}
-ATS_EXPORT void ATS_CALL KeyUp(std::int32_t) {}
-ATS_EXPORT void ATS_CALL HornBlow(std::int32_t) {}
-ATS_EXPORT void ATS_CALL DoorOpen() {}
-ATS_EXPORT void ATS_CALL DoorClose() {}
-ATS_EXPORT void ATS_CALL SetSignal(std::int32_t) {}
-ATS_EXPORT void ATS_CALL SetBeaconData(ATS_BEACONDATA) {}
-}
+ATS_PLUGIN_ENTRY_POINTS(SlotPatternCore, );
