@@ -21,7 +21,10 @@
     return e;
   };
 
-  const state = { info: null, view: null, frame: 0, events: 0, over: false, points: [[], [], [], [], []] };
+  const state = {
+    info: null, view: null, frame: 0, events: 0, over: false, stopping: false, polling: Promise.resolve(),
+    points: [[], [], [], [], []],
+  };
   window.atsCab = state;
 
   function refuse(text) {
@@ -50,6 +53,14 @@
     return res.json();
   }
   const send = (body) => api('/api/control', body).catch(() => {});
+  function ended(how) {
+    const lock = state.info.lock;
+    refuse(`The cab has ended: ${how}.${lock ? ` The script is written to ${lock}.` : ''}`);
+  }
+  // A request that failed: the cab refused the page (its banner already says so) or is no longer there.
+  function lost(e) {
+    if (!state.over) refuse(e.message === 'refused' ? $('banner').textContent : 'The cab is gone: atshost cab has ended.');
+  }
 
   let flashTimer = 0;
   function flash(text) {
@@ -253,7 +264,7 @@
     addEvents(view.events);
     state.frame = view.frame;
     state.events = view.eventCount;
-    if (view.ended) refuse(`The cab has ended: ${view.ended}.${info.lock ? ` The script is written to ${info.lock}.` : ''}`);
+    if (view.ended) ended(view.ended);
   }
 
   // Without a profile: every slot the plug-in wrote, by number.
@@ -351,7 +362,24 @@
   $('pause').addEventListener('click', () => send({ do: state.view?.paused ? 'resume' : 'pause' }));
   $('frame').addEventListener('click', () => send({ do: 'frame' }));
   for (const b of document.querySelectorAll('.speed')) b.addEventListener('click', () => send({ do: 'speed', value: Number(b.dataset.speed) }));
-  $('stop').addEventListener('click', () => send({ do: 'stop' }));
+  // The cab closes its server once it has taken the stop, so the page sends no poll after it: it waits for the poll in
+  // flight, sends the stop, and says the cab has ended when the stop is taken.
+  $('stop').addEventListener('click', async () => {
+    if (state.over || state.stopping) return;
+    state.stopping = true;
+    await state.polling;
+    try {
+      if (await api('/api/control', { do: 'stop' })) {
+        ended('stopped from this page');
+        return;
+      }
+    } catch (e) {
+      lost(e);
+      return;
+    }
+    state.stopping = false;
+    poll();
+  });
   $('door-open').addEventListener('click', () => send({ do: 'doorOpen' }));
   $('door-close').addEventListener('click', () => send({ do: 'doorClose' }));
   $('own-beacon').addEventListener('submit', (e) => {
@@ -407,11 +435,13 @@
   // --- Polling -----------------------------------------------------------------------------------------------------
 
   async function poll() {
-    if (state.over) return;
+    if (state.over || state.stopping) return;
+    const request = api(`/api/state?frame=${state.frame}&events=${state.events}`);
+    state.polling = request.catch(() => {});
     try {
-      show(await api(`/api/state?frame=${state.frame}&events=${state.events}`));
+      show(await request);
     } catch (e) {
-      if (!state.over) refuse(e.message === 'refused' ? $('banner').textContent : 'The cab is gone: atshost cab has ended.');
+      lost(e);
       return;
     }
     setTimeout(poll, 100);

@@ -36,6 +36,13 @@ async function open(cab) {
   return { page, problems };
 }
 
+// After the stop button, once the cab has ended: the page says it was stopped from here (not that the cab is gone),
+// and it sent no poll to the closed server, which would be a console error.
+async function stoppedFromThePage(page, lock) {
+  await page.waitForSelector('body.over');
+  assert.equal(await page.locator('#banner').textContent(), `The cab has ended: stopped from this page.${lock ? ` ${lock}` : ''}`);
+}
+
 const speed = (page) => page.evaluate(() => window.atsCab.view.v);
 const lamp = (page, name) => page.locator(`.lamp[data-name="${name}"]`);
 const key = (page, name) => page.locator('.key', { hasText: name });
@@ -85,6 +92,7 @@ test('orsadafirst by hand: grip and power, a beacon passed by hand trips, the re
     const ended = await cab.ended();
     assert.equal(ended.code, 0, ended.err);
     assert.match(ended.out, /frames locked into/);
+    await stoppedFromThePage(page, `The script is written to ${script}.`);
     const replayed = replay('orsadafirst', script);
     assert.equal(replayed.code, 0, replayed.out);
     assert.match(replayed.out, /every expectation held/);
@@ -126,6 +134,7 @@ for (const [plugin, drive] of [['Ats', 'ats-speed-codes'], ['orsadastd', 'orsada
       await page.click('#stop');
       const ended = await cab.ended();
       assert.equal(ended.code, 0, ended.err);
+      await stoppedFromThePage(page, '');
       assert.deepEqual(problems, []);
     } finally {
       cab.child.kill('SIGTERM');
