@@ -21,12 +21,14 @@ add_library(ats_no_math_errno INTERFACE)
 target_compile_options(ats_no_math_errno INTERFACE -fno-math-errno)
 
 # Options every plug-in is compiled with: the warnings and conversion warnings, no exceptions or RTTI, everything
-# hidden but the entry points, exact floats and no errno.
+# hidden but the entry points, exact floats and no errno. Each routine starts a 64-byte line of its own, so that a
+# frame's time does not move by a cycle with where the linker happens to put its routine.
 add_library(ats_plugin_options INTERFACE)
 target_compile_features(ats_plugin_options INTERFACE cxx_std_20)
 target_include_directories(ats_plugin_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(ats_plugin_options INTERFACE
-    -Wconversion -Wsign-conversion -fno-exceptions -fno-rtti -fvisibility=hidden -fvisibility-inlines-hidden)
+    -Wconversion -Wsign-conversion -fno-exceptions -fno-rtti -fvisibility=hidden -fvisibility-inlines-hidden
+    -falign-functions=64)
 target_link_libraries(ats_plugin_options INTERFACE ats_warnings ats_exact_float ats_no_math_errno)
 
 # The export names of a deliverable, read from its .def file: the names under EXPORTS, without the decorated

@@ -1,8 +1,11 @@
 // The Orsada ATS core of the standard and governor plug-ins; the variant is fixed at compile time.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "interface/arithmetic.hpp"
 #include "interface/ats_records.hpp"
@@ -47,16 +50,12 @@ constexpr float overspeedSpeedOf(std::int32_t governorSpeed) noexcept {
 static_assert(static_cast<std::int32_t>(overspeedSpeedOf(0)) == overspeedMargin &&
               static_cast<std::int32_t>(overspeedSpeedOf(governorBaseSpeed)) == governorBaseSpeed + overspeedMargin);
 
-// Whether |speed| sets the governor variant's power cut-off: the one test of it, for the frame's shortcut and the
-// latch alike.
-constexpr bool setsCutOff(float magnitude) noexcept { return magnitude >= cutOffSetSpeed; }
-
-// Below this |speed| the governor variant's overspeed brake and power cut-off are both off: below 105 km/h the
-// cut-off clears, and below the overspeed speed (7 km/h before the first Initialize, 117 after) the overspeed brake
-// does not act.
-constexpr float quietBelowOf(float overspeedSpeed) noexcept {
-    return overspeedSpeed < cutOffClearSpeed ? overspeedSpeed : cutOffClearSpeed;
+// The bits of |speed| as an unsigned number: from +0 up to +infinity they rise with the value, and every NaN lies
+// above infinity's.
+constexpr std::uint32_t magnitudeBits(float speed) noexcept {
+    return std::bit_cast<std::uint32_t>(speed) & 0x7fff'ffffu;
 }
+inline constexpr std::uint32_t aboveInfinityBits = magnitudeBits(std::numeric_limits<float>::infinity()) + 1;
 
 template <Variant variant>
 struct OrsadaCore : CommonCore {
@@ -70,19 +69,27 @@ struct OrsadaCore : CommonCore {
     // The speed from which the overspeed brake acts, the governor speed + 7, is kept as the float that a frame's
     // speed is compared with (overspeedSpeedOf): the frame makes no conversion.
     float overspeedSpeed = overspeedSpeedOf(0);
-    // Below this |speed| both are off (quietBelowOf). Set with overspeedSpeed rather than taken from it in every
-    // frame, where the lesser of the two would cost the frame an instruction and a load.
-    float quietBelow = quietBelowOf(overspeedSpeedOf(0));
     bool overspeedBrake = false;
     bool powerCutOff = false;
+    // The |speeds| at which a frame's rules would leave both flags as they are (settleSteadyRange), as the bits of
+    // |speed| from steadyFrom, steadySpan long: a frame in the range makes one comparison and neither rule. A span
+    // of 0 (at load, and set by whatever changes the ATS switch, the overspeed speed or a flag between frames) sends
+    // the next frame to the rules, which settle the range again.
+    std::uint32_t steadyFrom = 0;
+    std::uint32_t steadySpan = 0;
 
     void initialize(std::int32_t mode) noexcept {
         currentSpeed = 0.0f;
         notchSwitch = 0;
         if constexpr (governor) {
             ats::setIfChanged(overspeedSpeed, overspeedSpeedOf(governorBaseSpeed));  // changes at the first run only
-            ats::setIfChanged(quietBelow, quietBelowOf(overspeedSpeedOf(governorBaseSpeed)));
-            powerCutOff = false;
+            // The cut-off clears. Only a steady range kept for it latched would now hold it clear above 109 km/h:
+            // every other range the record can hold lies within the one the rules give after Initialize (below
+            // 109 km/h, both off), or is empty.
+            if (powerCutOff) {
+                powerCutOff = false;
+                steadySpan = 0;
+            }
         }
         deadmanHeld = 0;
         deadmanAlarm = 0;
@@ -108,19 +115,12 @@ struct OrsadaCore : CommonCore {
         applyDeadmanTrip();
         ats::setIfChanged(movingIndicator, ats::asFlag(doorsClosed && speed > movingThreshold));
         if constexpr (governor) {
-            // The overspeed brake and the power cut-off. Most frames run below 105 km/h, where both are off, or
-            // between 109 km/h and the overspeed speed, where only the cut-off acts: one comparison decides, or two.
-            // The rules themselves decide every other speed, and a NaN speed, which fails both.
-            const float magnitude = std::fabs(speed);
-            if (magnitude < quietBelow) [[likely]] {
-                ats::setIfChanged(overspeedBrake, false);
-                ats::setIfChanged(powerCutOff, false);
-            } else if (setsCutOff(magnitude) && speed < overspeedSpeed) [[likely]] {
-                ats::setIfChanged(overspeedBrake, false);
-                ats::setIfChanged(powerCutOff, true);
-            } else {
+            // The overspeed brake and the power cut-off: the rules run only in a frame whose |speed| has left the
+            // range in which they would change neither (a NaN speed lies in none).
+            if (magnitudeBits(speed) - steadyFrom >= steadySpan) [[unlikely]] {
                 applyOverspeedBrake(speed);
                 applyPowerCutOff(speed);
+                settleSteadyRange();
             }
         }
         ATS_HANDLES handles{};
@@ -167,6 +167,7 @@ struct OrsadaCore : CommonCore {
             case key::atsSwitchOff:
                 if (driverBrake == emergencyNotch) {
                     atsOn = k == key::atsSwitchOn;
+                    if constexpr (governor) steadySpan = 0;
                     bellSound = ats::SoundLoop;
                 }
                 break;
@@ -209,9 +210,31 @@ private:
         const float magnitude = std::fabs(speed);
         if (magnitude < cutOffClearSpeed) [[likely]] {
             ats::setIfChanged(powerCutOff, false);
-        } else if (setsCutOff(magnitude)) {
+        } else if (magnitude >= cutOffSetSpeed) {
             ats::setIfChanged(powerCutOff, true);
         }
+    }
+
+    // The |speeds| at which the rules leave both flags as they are now. Running backwards the overspeed brake never
+    // acts (the overspeed speed is 7 or 117 km/h), so each range holds for either sign of the speed:
+    // - the overspeed brake on: none, since backwards at the same |speed| it is off;
+    // - both off: below 109 km/h, where the cut-off does not set, and below the overspeed speed with the ATS on;
+    // - only the cut-off on: from 105 km/h, where it does not clear, up to the overspeed speed with the ATS on, or
+    //   up to +infinity with it off.
+    void settleSteadyRange() noexcept {
+        constexpr std::uint32_t clearBits = magnitudeBits(cutOffClearSpeed);
+        constexpr std::uint32_t setBits = magnitudeBits(cutOffSetSpeed);
+        const std::uint32_t brakeBits = magnitudeBits(overspeedSpeed);
+        std::uint32_t from = 0;
+        std::uint32_t below = 0;  // none while the overspeed brake is on
+        if (!overspeedBrake && !powerCutOff) {
+            below = atsOn && brakeBits < setBits ? brakeBits : setBits;
+        } else if (!overspeedBrake) {
+            from = clearBits;
+            below = atsOn ? brakeBits : aboveInfinityBits;
+        }
+        steadyFrom = from;
+        steadySpan = below > from ? below - from : 0;
     }
 
     std::int32_t selectBrake() const noexcept {

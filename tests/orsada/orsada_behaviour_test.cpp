@@ -419,7 +419,11 @@ TYPED_TEST(GovernorVariant, OverspeedBrakeFrom117) {
     }
     auto off = this->cab(8, 2);
     EXPECT_EQ(off.frame(120.0f).panel[1], 0) << "no overspeed brake with the ATS off";
+    off.key(5);
+    EXPECT_EQ(off.frame(120.0f).panel[1], 1) << "the ATS switched on at speed brakes in the next frame";
     auto initialized = this->cab();
+    initialized.frame(120.0f);
+    EXPECT_EQ(initialized.frame(116.9f).panel[1], 0) << "no latch, where the cut-off holds";
     initialized.frame(120.0f);
     EXPECT_EQ(initialized.frame(100.0f).panel[1], 0) << "no latch";
 }
@@ -460,6 +464,7 @@ TYPED_TEST(GovernorVariant, InitializeClearsTheCutOff) {
     cab.frame(110.0f);
     cab.initialize(0);
     EXPECT_EQ(cab.frame(107.0f).handles.power, 3);
+    EXPECT_EQ(cab.frame(110.0f).handles.power, 0) << "and sets it again from 109";
 }
 
 // Key 8 turns notch 5 into notch 8 on the governor, after the gating of the power, which it overrides (the open

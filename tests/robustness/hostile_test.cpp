@@ -208,8 +208,9 @@ const HostileCase governorCases[] = {
     {"ElapseBeforeAnyOtherCall", "Elapse speed=0",
      {.brake = 0, .power = 0, .panel = {{0, 0}, {1, 0}, {8, 1}}, .sound = {{0, loop}, {1, loop}}}},
     // No Initialize: the governor's base speed is still 0, so with the ATS switched on by key 5 (the handle at
-    // 0 equals the emergency position 0 of a library without a vehicle) the overspeed brake acts from 7 km/h.
-    {"GovernorWithoutInitializeBrakesFromSevenKmh", "Load\nKeyDown 5\nElapse speed=7",
+    // 0 equals the emergency position 0 of a library without a vehicle) the overspeed brake acts from 7 km/h, in the
+    // frame after one below it too.
+    {"GovernorWithoutInitializeBrakesFromSevenKmh", "Load\nKeyDown 5\nElapse speed=6.9\nElapse speed=7",
      {.brake = 0, .panel = {{0, 1}, {1, 1}}}},
 };
 
