@@ -101,7 +101,10 @@ retbytes)
     # One disassembly, read as functions (from one symbol's label to the next). For each exported plain name: the
     # routine and every routine it tail-jumps to (the compiler may end a stdcall routine with a jump to a member
     # function that removes the same bytes); each of their returns must remove the bytes of the table. Decorated
-    # names lead to the routine of a plain name and are checked there.
+    # names lead to the routine of a plain name and are checked there. The assembler fills a long gap before a
+    # routine that starts a 64-byte line with a jump to that routine over no-ops; such a jump, right after a return
+    # or a jump, no jump's target, and followed by no-ops alone up to the routine it jumps to, is never run and is
+    # not followed.
     errors=$( { export_rvas | awk -v base="$(image_base)" '{ print "export", base, $1, $2 }'
                 awk '!/^#/ && NF == 2 { print "bytes", $1, $2 }' "$table"
                 "$objdump" -d --no-show-raw-insn "$dll"; } | awk -F'\t' '
@@ -109,17 +112,28 @@ retbytes)
             for (i = 1; i <= length(s); i++) { c = index("0123456789abcdef", substr(s, i, 1)); n = n * 16 + c - 1 }
             return n }
         function key(n) { return sprintf("%x", n) }
+        function keep_padding_jump() { if (pad != "") jumps[padfn] = jumps[padfn] " " pad; pad = "" }
+        function noop(text) { return text ~ /^(nop[wl]?|xchg +%ax,%ax|lea +0x0\(%esi(,%eiz,1)?\),%esi)( |$)/ ||
+                                     text ~ /^(data16|cs) / }
         /^export / { split($0, w, " "); if (w[4] !~ /^\?/) exports[w[4]] = key(hex(w[2]) + hex(w[3])); next }
         /^bytes / { split($0, w, " "); want[w[2]] = w[3]; next }
-        /^[0-9a-f]+ <.*>:$/ { split($0, w, " "); fn = key(hex(w[1])); start[fn] = 1; next }
+        /^[0-9a-f]+ <.*>:$/ { split($0, w, " "); fn = key(hex(w[1])); start[fn] = 1
+            if (pad == fn && !(padat in targets)) pad = ""; else keep_padding_jump()
+            last = ""; next }
         NF >= 2 && $1 ~ /^ *[0-9a-f]+:$/ {
             at = $1; gsub(/[ :]/, "", at); owner[key(hex(at))] = fn
             split($2, w, " ")
+            if (!noop($2)) keep_padding_jump()
+            if (w[1] ~ /^j/ && w[2] ~ /^[0-9a-f]+$/) targets[key(hex(w[2]))] = 1
             if (w[1] == "ret") rets[fn] = rets[fn] " " (w[2] == "" ? 0 : hex(substr(w[2], 2)))
+            else if (w[1] == "jmp" && w[2] ~ /^[0-9a-f]+$/ && (last == "ret" || last == "jmp")) {
+                pad = key(hex(w[2])); padfn = fn; padat = key(hex(at)) }
             else if (w[1] ~ /^j/ && w[2] ~ /^[0-9a-f]+$/) jumps[fn] = jumps[fn] " " key(hex(w[2]))
             else if (w[1] == "jmp" && w[2] ~ /^\*/ && w[2] !~ /^\*0x[0-9a-f]+\(,%e[a-z][a-z],4\)$/) indirect[fn] = 1
+            if (!noop($2)) last = w[1]
             next }
         END {
+            keep_padding_jump()
             for (name in exports) {
                 if (!(name in want)) { print name ": not in the table"; continue }
                 n = 1; todo[1] = exports[name]; split("", seen); found = 0

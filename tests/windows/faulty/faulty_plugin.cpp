@@ -6,6 +6,9 @@
 //   FAULT_POINTER_BEACON   SetBeaconData takes the record's address instead of the record (removes 4, not 16)
 //   FAULT_SHORT_ELAPSE     Elapse takes the vehicle state by address (removes 16, not 52)
 //   FAULT_ARGUMENT_DISPOSE Dispose takes an argument (removes 4, not 0): the last call of a run, after the output
+//   FAULT_TAIL_AFTER_RETURN KeyUp ends, for any key but 0, in a routine that removes 8 bytes, not 4, through a jump
+//                          that lies right after a return and right before that routine, as the jump of the
+//                          assembler's padding before a 64-byte line does (for the static check, which must follow it)
 // Two more break the rules of the DLL itself rather than the convention, for the static checks:
 //   FAULT_X87              Elapse computes with the speed; the DLL is built with x87 arithmetic (-mfpmath=387)
 //   FAULT_STARTUP          a static object with a constructor; the DLL is linked the ordinary way, with the C
@@ -31,7 +34,23 @@ ATS_ENTRY_POINT(void, SetPower, (std::int32_t)) {}
 ATS_ENTRY_POINT(void, SetBrake, (std::int32_t)) {}
 ATS_ENTRY_POINT(void, SetReverser, (std::int32_t)) {}
 ATS_ENTRY_POINT(void, KeyDown, (std::int32_t)) {}
+#if defined(FAULT_TAIL_AFTER_RETURN)
+}  // extern "C"
+__asm__(".text\n"
+        ".globl _KeyUp\n"
+        ".p2align 6\n"
+        "_KeyUp:\n"
+        "    cmpl $0, 4(%esp)\n"
+        "    jne 1f\n"
+        "    ret $4\n"
+        "1:  jmp keyUpRest\n"
+        ".org _KeyUp + 64, 0x90\n"  // one-byte no-ops up to the next 64-byte line, without a jump of the padding's own
+        "keyUpRest:\n"
+        "    ret $8\n");
+extern "C" {
+#else
 ATS_ENTRY_POINT(void, KeyUp, (std::int32_t)) {}
+#endif
 ATS_ENTRY_POINT(void, HornBlow, (std::int32_t)) {}
 ATS_ENTRY_POINT(void, DoorOpen, ()) {}
 ATS_ENTRY_POINT(void, DoorClose, ()) {}
