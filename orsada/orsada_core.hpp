@@ -1,7 +1,6 @@
 // The Orsada ATS core of the standard and governor plug-ins; the variant is fixed at compile time.
 #pragma once
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -73,8 +72,8 @@ struct OrsadaCore : CommonCore {
     bool powerCutOff = false;
     // The |speeds| at which a frame's rules would leave both flags as they are (settleSteadyRange), as the bits of
     // |speed| from steadyFrom, steadySpan long: a frame in the range makes one comparison and neither rule. A span
-    // of 0 (at load, and set by whatever changes the ATS switch, the overspeed speed or a flag between frames) sends
-    // the next frame to the rules, which settle the range again.
+    // of 0 sends the next frame to the rules, which settle the range again: at load, and set by the calls between
+    // frames that would leave the range too wide (the ATS switch, and Initialize when it clears a latched cut-off).
     std::uint32_t steadyFrom = 0;
     std::uint32_t steadySpan = 0;
 
