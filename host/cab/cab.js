@@ -55,6 +55,8 @@
   const send = (body) => api('/api/control', body).catch(() => {});
   function ended(how) {
     const lock = state.info.lock;
+    $('status').textContent = `ended: ${how}`;
+    $('status').className = 'status ended';
     refuse(`The cab has ended: ${how}.${lock ? ` The script is written to ${lock}.` : ''}`);
   }
   // A request that failed: the cab refused the page (its banner already says so) or is no longer there.

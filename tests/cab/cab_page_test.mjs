@@ -41,6 +41,7 @@ async function open(cab) {
 async function stoppedFromThePage(page, lock) {
   await page.waitForSelector('body.over');
   assert.equal(await page.locator('#banner').textContent(), `The cab has ended: stopped from this page.${lock ? ` ${lock}` : ''}`);
+  assert.equal(await page.locator('#status').textContent(), 'ended: stopped from this page');
 }
 
 const speed = (page) => page.evaluate(() => window.atsCab.view.v);
@@ -93,6 +94,7 @@ test('orsadafirst by hand: grip and power, a beacon passed by hand trips, the re
     assert.equal(ended.code, 0, ended.err);
     assert.match(ended.out, /frames locked into/);
     await stoppedFromThePage(page, `The script is written to ${script}.`);
+    await page.screenshot({ path: path.join(dir, 'stopped.png'), fullPage: true });
     const replayed = replay('orsadafirst', script);
     assert.equal(replayed.code, 0, replayed.out);
     assert.match(replayed.out, /every expectation held/);
