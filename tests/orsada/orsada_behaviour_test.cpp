@@ -448,7 +448,9 @@ TYPED_TEST(GovernorVariant, PowerCutOffLatchesFrom109AndReleasesBelow105) {
         float speed;
         std::int32_t power;
     };
-    for (const Step& s : {Step{108.9f, 3}, Step{109.0f, 0}, Step{106.0f, 0}, Step{105.0f, 0}, Step{104.99f, 3},
+    // 105 km/h keeps the latch, also in the frame right after one with the overspeed brake on (120 km/h).
+    for (const Step& s : {Step{108.9f, 3}, Step{109.0f, 0}, Step{106.0f, 0}, Step{105.0f, 0}, Step{120.0f, 0},
+                          Step{105.0f, 0}, Step{104.99f, 3},
                           Step{-108.9f, 3}, Step{-110.0f, 0}, Step{-104.0f, 3},
                           Step{std::numeric_limits<float>::infinity(), 0},
                           Step{std::numeric_limits<float>::quiet_NaN(), 0}, Step{0.0f, 3}}) {
