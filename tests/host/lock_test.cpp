@@ -192,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
         HoldCase{"AfterCallsChecksTheLatestFrame",
                  "Elapse speed=0 time=0 location=0\nKeyDown 99\nhold sound[7]=SoundContinue\nElapse time=17\n", 1,
                  "s.script:6: the frame (time 0 ms, location 0 m) differs from the hold lines: expected "
-                 "sound[7]=SoundContinue, got sound[7]=SoundOnce\ns.script: 1 of 2 frames differs from the hold lines\n"},
+                 "sound[7]=SoundContinue, got sound[7]=SoundOnce\n"
+                 "s.script: 1 of 2 frames differs from the hold lines\n"},
         HoldCase{"BothLinesApplyToTheFrameBefore",
                  "Elapse speed=0 time=0 location=0\nhold sound[7]=SoundContinue\nhold brake=1\nElapse time=17\n", 1,
                  "s.script:6: the frame (time 0 ms, location 0 m) differs from the hold lines: expected "
