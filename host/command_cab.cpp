@@ -164,8 +164,9 @@ int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
         const std::string how = outcome.ended ? *outcome.ended
                                 : stopSignal.load() ? std::string("Ctrl-C or SIGTERM")
                                                   : std::string("the page's stop button");
-        fmt::print(out, "cab ended by {}; {} frames\n", how, outcome.frames);
-        if (options.lock) fmt::print(out, "{} frames locked into {}\n", outcome.frames, *options.lock);
+        const char* const plural = outcome.frames == 1 ? "" : "s";
+        fmt::print(out, "cab ended by {}; {} frame{}\n", how, outcome.frames, plural);
+        if (options.lock) fmt::print(out, "{} frame{} locked into {}\n", outcome.frames, plural, *options.lock);
         return 0;
     });
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -42,6 +43,7 @@ struct Trace {
         text = readInputText(path);
 
         std::string_view rest = text;
+        if (rest.starts_with("\xef\xbb\xbf")) rest.remove_prefix(3);  // a byte-order mark, as every input skips it
         for (int number = 1; !rest.empty(); ++number) {
             const std::size_t nl = rest.find('\n');
             std::string_view line = rest.substr(0, nl);
@@ -53,6 +55,13 @@ struct Trace {
                     std::any_of(columns.begin(), columns.end(), [](std::string_view c) { return c.empty(); })) {
                     throw InputError(fmt::format("{}: not a trace: the first line is no header of columns "
                                                  "(time_ms,location_m,...)", path));
+                }
+                // Columns are matched by name: a name given twice would leave one of its columns uncompared.
+                std::unordered_set<std::string_view> seen;
+                for (std::string_view name : columns) {
+                    if (!seen.insert(name).second) {
+                        throw InputError(fmt::format("{}:1: the column {} is named twice", path, quoted(name)));
+                    }
                 }
                 continue;
             }
@@ -70,6 +79,9 @@ struct Trace {
         return static_cast<std::size_t>(std::find(columns.begin(), columns.end(), name) - columns.begin());
     }
 };
+
+// "1 frame", "2 frames"
+std::string frames(std::size_t n) { return fmt::format("{} frame{}", n, n == 1 ? "" : "s"); }
 
 std::string names(const std::vector<std::string_view>& list) {
     std::vector<std::string> clipped;
@@ -120,14 +132,19 @@ int diffCommand(const DiffOptions& options, std::FILE* out, std::FILE* err) {
             if (first == common) first = r;
             count += 1;
         }
+        if (count == 0 && a.rows.empty()) {
+            // Two traces without a row have the same header and nothing else: no frame was compared.
+            fmt::print(err, "{} and {}: neither trace has a frame: nothing was compared\n", a.path, b.path);
+            return 1;
+        }
         if (count == 0) {
-            fmt::print(out, "{} and {}: the same {} frames\n", a.path, b.path, a.rows.size());
+            fmt::print(out, "{} and {}: the same {}\n", a.path, b.path, frames(a.rows.size()));
             return 0;
         }
         const std::size_t total = std::max(a.rows.size(), b.rows.size());
-        fmt::print(out, "{} and {} differ in {} of {} frames\n", a.path, b.path, count, total);
+        fmt::print(out, "{} and {} differ in {} of {}\n", a.path, b.path, count, frames(total));
         if (a.rows.size() != b.rows.size()) {
-            fmt::print(out, "{} has {} frames, {} has {}\n", a.path, a.rows.size(), b.path, b.rows.size());
+            fmt::print(out, "{} has {}, {} has {}\n", a.path, frames(a.rows.size()), b.path, b.rows.size());
         }
         const Trace& longer = a.rows.size() > first ? a : b;
         fmt::print(out, "first at frame {} (line {}), time_ms={}:\n", first + 1, longer.rows[first].line,

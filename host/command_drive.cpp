@@ -75,7 +75,8 @@ DriveOutcome driveOnce(const Drive& drive, const std::string& drivePath, const s
     plugin.dispose();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     if (timing) {
-        fmt::print(err, "{} frames in {:.3f} s: {:.0f} frames/s\n", outcome.summary.frames, took.count(),
+        fmt::print(err, "{} frame{} in {:.3f} s: {:.0f} frames/s\n", outcome.summary.frames,
+                   outcome.summary.frames == 1 ? "" : "s", took.count(),
                    static_cast<double>(outcome.summary.frames) / took.count());
     }
     if (trace) trace->finish();

@@ -35,7 +35,8 @@ int lockCommand(const LockOptions& options, std::FILE* out, std::FILE* err) {
         files.commit();
 
         fmt::print(out, "{}", formatSummary(summary));
-        fmt::print(out, "{}: {} frames locked into {}\n", drive.path, lock.writer().frames(), options.output);
+        fmt::print(out, "{}: {} frame{} locked into {}\n", drive.path, lock.writer().frames(),
+                   lock.writer().frames() == 1 ? "" : "s", options.output);
         return 0;
     });
 }

@@ -1,5 +1,6 @@
 // atshost run PLUGIN SCRIPT [--trace FILE] [--any-plugin]
 #include <optional>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -30,6 +31,15 @@ int runCommand(const RunOptions& options, std::FILE* out, std::FILE* err) {
         PluginSession plugin(options.plugin);
         const ScriptResult result = runCallScript(script, plugin, trace ? &*trace : nullptr);
         plugin.dispose();
+        const std::string frames = fmt::format("{} frame{}", result.frames, result.frames == 1 ? "" : "s");
+        // A run without a frame checked nothing the plug-in does: its only expect lines are `expect version=`, and
+        // the host refused any other version when it loaded the plug-in. A failed one is reported all the same.
+        if (result.frames == 0 && result.failures.empty()) {
+            fmt::print(err, "{}: no frame ran, {}: nothing was checked\n", script.path,
+                       script.expects ? "and expect version= checks only what the host checked on loading"
+                                      : "and the script has no expect line");
+            return 1;
+        }
         if (trace) trace->finish();
         files.commit();
 
@@ -38,16 +48,14 @@ int runCommand(const RunOptions& options, std::FILE* out, std::FILE* err) {
         if (!script.expects) {
             // A run without an expect line checked nothing: it passes only as the making of a trace.
             if (trace) {
-                fmt::print(out,
-                           "{}: {} frame{} traced into {}; the script has no expect line, so nothing was checked\n",
-                           script.path, result.frames, result.frames == 1 ? "" : "s", *options.trace);
+                fmt::print(out, "{}: {} traced into {}; the script has no expect line, so nothing was checked\n",
+                           script.path, frames, *options.trace);
                 return 0;
             }
-            fmt::print(err, "{}: {} frame{}, but the script has no expect line: nothing was checked\n", script.path,
-                       result.frames, result.frames == 1 ? "" : "s");
+            fmt::print(err, "{}: {}, but the script has no expect line: nothing was checked\n", script.path, frames);
             return 1;
         }
-        fmt::print(out, "{}: {} frames, every expectation held\n", script.path, result.frames);
+        fmt::print(out, "{}: {}, every expectation held\n", script.path, frames);
         return 0;
     });
 }

@@ -1,6 +1,7 @@
 #include "host/drive_summary.hpp"
 
 #include <array>
+#include <charconv>
 
 #include <fmt/format.h>
 
@@ -9,17 +10,17 @@ namespace atshost {
 namespace {
 
 constexpr std::array<SummaryValue, 10> values{{
-    {"distance", [](const DriveSummary& s) { return s.distance; }, "distance: {:.1f} m\n", false},
-    {"time", [](const DriveSummary& s) { return s.time; }, "time: {:.2f} s\n", false},
-    {"frames", [](const DriveSummary& s) { return static_cast<double>(s.frames); }, "frames: {:.0f}\n", true},
-    {"topSpeed", [](const DriveSummary& s) { return s.topSpeed; }, "top speed: {:.2f} km/h\n", false},
-    {"trips", [](const DriveSummary& s) { return static_cast<double>(s.trips); }, "trips: {:.0f}\n", true},
-    {"atsBrakeTime", [](const DriveSummary& s) { return s.atsBrakeTime; }, "ats brake time: {:.2f} s\n", false},
-    {"stations", [](const DriveSummary& s) { return static_cast<double>(s.stations); }, "stations: {:.0f} stopped, ",
-     true},
-    {"missed", [](const DriveSummary& s) { return static_cast<double>(s.missed); }, "{:.0f} missed\n", true},
-    {"resets", [](const DriveSummary& s) { return static_cast<double>(s.resets); }, "resets: {:.0f}\n", true},
-    {"beacons", [](const DriveSummary& s) { return static_cast<double>(s.beacons); }, "beacons: {:.0f}\n", true},
+    {"distance", [](const DriveSummary& s) { return s.distance; }, "distance: {} m\n", 1},
+    {"time", [](const DriveSummary& s) { return s.time; }, "time: {} s\n", 2},
+    {"frames", [](const DriveSummary& s) { return static_cast<double>(s.frames); }, "frames: {}\n", 0},
+    {"topSpeed", [](const DriveSummary& s) { return s.topSpeed; }, "top speed: {} km/h\n", 2},
+    {"trips", [](const DriveSummary& s) { return static_cast<double>(s.trips); }, "trips: {}\n", 0},
+    {"atsBrakeTime", [](const DriveSummary& s) { return s.atsBrakeTime; }, "ats brake time: {} s\n", 2},
+    {"stations", [](const DriveSummary& s) { return static_cast<double>(s.stations); }, "stations: {} stopped, ",
+     0},
+    {"missed", [](const DriveSummary& s) { return static_cast<double>(s.missed); }, "{} missed\n", 0},
+    {"resets", [](const DriveSummary& s) { return static_cast<double>(s.resets); }, "resets: {}\n", 0},
+    {"beacons", [](const DriveSummary& s) { return static_cast<double>(s.beacons); }, "beacons: {}\n", 0},
 }};
 
 constexpr std::array<EndName, 4> ends{{
@@ -48,9 +49,15 @@ std::vector<std::string> summaryNames() {
     return names;
 }
 
+std::string summaryNumber(const SummaryValue& value, const DriveSummary& summary) {
+    return fmt::format("{:.{}f}", value.of(summary), value.decimals);
+}
+
 std::string formatSummary(const DriveSummary& s) {
     std::string out;
-    for (const SummaryValue& v : values) fmt::format_to(std::back_inserter(out), fmt::runtime(v.text), v.of(s));
+    for (const SummaryValue& v : values) {
+        fmt::format_to(std::back_inserter(out), fmt::runtime(v.text), summaryNumber(v, s));
+    }
     fmt::format_to(std::back_inserter(out), "ended: {} at {:.1f} m\n", endName(s.end).text, s.endLocation);
     if (!s.reason.empty()) fmt::format_to(std::back_inserter(out), "why: {}\n", s.reason);
     return out;
@@ -70,11 +77,14 @@ std::vector<std::string> checkSummary(const std::string& file, const std::vector
         }
         for (const SummaryValue& v : values) {
             if (v.name != e.name) continue;
-            const double actual = v.of(s);
-            if (compareHolds(e.op, actual, e.value)) continue;
+            // The printed text read back: the value at the summary's precision, so that `topSpeed=80.54` holds for
+            // the 80.5412 that prints as 80.54. The text read back is the nearest double, as the expected value's is.
+            const std::string printed = summaryNumber(v, s);
+            double shown = 0.0;
+            std::from_chars(printed.data(), printed.data() + printed.size(), shown);
+            if (compareHolds(e.op, shown, e.value)) continue;
             failures.push_back(fmt::format("{}:{}: expected {}{}{}, got {}={}", file, e.line, e.name,
-                                           compareText(e.op), e.text, e.name,
-                                           v.count ? fmt::format("{:.0f}", actual) : fmt::format("{:.2f}", actual)));
+                                           compareText(e.op), e.text, e.name, printed));
         }
     }
     return failures;

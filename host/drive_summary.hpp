@@ -35,10 +35,13 @@ struct DriveSummary {
 struct SummaryValue {
     std::string_view name;                  // in an expect line: `expect trips=1`
     double (*of)(const DriveSummary&);
-    std::string_view text;                  // how the summary prints it, a format for the number
-    bool count;                             // a whole number (trips=3, not trips=3.00)
+    std::string_view text;                  // how the summary prints it, a format for the number's text
+    int decimals;                           // the decimals it is printed with; 0 for a count (trips=3)
 };
 std::span<const SummaryValue> summaryValues();
+
+// The number as the summary prints it: with the value's decimals.
+std::string summaryNumber(const SummaryValue& value, const DriveSummary& summary);
 
 // How a drive ended: its name in `expect end=...` and its text.
 struct EndName {
@@ -64,7 +67,9 @@ std::vector<std::string> summaryNames();
 // The summary as "name: value" lines.
 std::string formatSummary(const DriveSummary& summary);
 
-// A drive's expect items against its summary: one "file:line: expected ..., got ..." per failing item.
+// A drive's expect items against its summary: one "file:line: expected ..., got ..." per failing item. An item is
+// checked against the value as the summary prints it (topSpeed at two decimals, distance at one, counts whole), so
+// that the printed value holds for `=`; the message gives that value.
 std::vector<std::string> checkSummary(const std::string& file, const std::vector<SummaryExpect>& expects,
                                       const DriveSummary& summary);
 

@@ -51,10 +51,11 @@ private:
 }  // namespace
 
 ScriptResult runCallScript(const CallScript& script, PluginSession& plugin, TraceWriter* trace) {
-    for (const EntryPoint& e : entryPoints) {
-        if (e.optional && script.uses.test(static_cast<std::size_t>(e.entry)) && !plugin.exports(e.entry)) {
-            throw LoadError(fmt::format("{}: missing entry point {}", plugin.path(), e.name));
-        }
+    // Named at the first line that calls it: the script asks for what the plug-in does not have.
+    for (const ScriptStep& step : script.steps) {
+        if (step.isExpect || plugin.exports(step.call.entry)) continue;
+        throw LoadError(fmt::format("{}:{}: {} has no entry point {}", script.path, step.line, plugin.path(),
+                                    entryName(step.call.entry)));
     }
     ScriptResult result;
     auto observed = [&] { return Observed{plugin.handles(), plugin.panel(), plugin.sound(), plugin.lastVersion()}; };
@@ -114,8 +115,9 @@ ScriptResult runCallScript(const CallScript& script, PluginSession& plugin, Trac
     }
     settle();
     if (differing > 0) {
-        result.failures.push_back(fmt::format("{}: {} of {} frames differ from the hold lines", script.path, differing,
-                                              result.frames));
+        result.failures.push_back(fmt::format("{}: {} of {} frame{} differ{} from the hold lines", script.path,
+                                              differing, result.frames, result.frames == 1 ? "" : "s",
+                                              differing == 1 ? "s" : ""));
     }
     return result;
 }

@@ -166,11 +166,11 @@ TraceWriter::TraceWriter(OutputFile& out, const Profile* profile, bool changesOn
     : profile_(profile), changesOnly_(changesOnly), blocks_(writeBlock, &out, bufferSize, buffers),
       buffer_(blocks_.buffer()), capacity_(blocks_.capacity()) {}
 
-void TraceWriter::header(const PluginSession& first) {
+void TraceWriter::header(const std::int32_t* panel, const std::int32_t* sound) {
     std::string text = "time_ms,location_m,speed_kmh,driver_brake,driver_power,driver_reverser,brake,power,reverser,"
                        "constant_speed";
     const auto runsOf = [&](const std::int32_t* slots, std::vector<Run>& runs, auto column) {
-        for (std::size_t s = 0; s < slotCount; ++s) {
+        for (std::size_t s = 0; slots != nullptr && s < slotCount; ++s) {
             if (slots[s] == untouchedSlot) continue;
             if (!runs.empty() && runs.back().first + runs.back().count == s) {
                 runs.back().count += 1;
@@ -182,8 +182,8 @@ void TraceWriter::header(const PluginSession& first) {
             columns_ += 1;
         }
     };
-    runsOf(first.panel(), panelRuns_, panelColumn);
-    runsOf(first.sound(), soundRuns_, soundColumn);
+    runsOf(panel, panelRuns_, panelColumn);
+    runsOf(sound, soundRuns_, soundColumn);
     text += ",events\n";
     if (text.size() > capacity_) {
         buffer_ = blocks_.grow(text.size() + blockSize);
@@ -279,7 +279,7 @@ void TraceWriter::frame(const PluginSession& session, std::string_view marks) {
 }
 
 void TraceWriter::write(const PluginSession& session, std::string_view marks) {
-    if (!started_) header(session);
+    if (!started_) header(session.panel(), session.sound());
     last_ = &session;
     if (changesOnly_) remember(session);
     row(session, marks);
@@ -357,6 +357,8 @@ void TraceWriter::flush() {
 }
 
 void TraceWriter::finish() {
+    // A run without a frame still writes the header, with no slot column: the file is a trace that has no rows.
+    if (!started_) header(nullptr, nullptr);
     // The last frame is always in the trace; its record is still the session's.
     if (!lastWritten_ && last_ != nullptr) row(*last_, {});
     lastWritten_ = true;

@@ -55,7 +55,8 @@ private:
         std::size_t length = 0;
         void set(const std::int32_t* from, std::size_t count);
     };
-    void header(const PluginSession& first);
+    // The header: the slot columns are those written in the first frame (null arrays, for no frame: none).
+    void header(const std::int32_t* panel, const std::int32_t* sound);
     // A frame's row differs from the previous frame's in a handle (the driver's or a returned one), a slot column
     // or by having events (checked in frame()); the clock, the location and the speed do not count.
     bool changed(const PluginSession& session) const noexcept;

@@ -96,6 +96,8 @@ const std::vector<Row>& rows() {
          {"run", "{plugin}", "s.script"}, 2, "s.script:4: panel slot 256 is outside 0 to 255"},
         {"ElapseBeforeInitialize", All, {{"s.script", "SetVehicleSpec brakeNotches=8\nElapse speed=3\n"}},
          {"run", "{plugin}", "s.script"}, 2, "s.script:2: Elapse before Initialize"},
+        {"CallMissingFromThePlugin", All, {{"s.script", spec + "Elapse\nMasconKeyLoc 1\nexpect brake=0\n"}},
+         {"run", "{plugin}", "s.script"}, 2, "s.script:4: {plugin} has no entry point MasconKeyLoc"},
         {"ExpectBeforeElapse", All, {{"s.script", spec + "expect brake=8\n"}}, {"run", "{plugin}", "s.script"}, 2,
          "s.script:3: expect brake: no Elapse before it"},
         {"TooManyFrames", All, {{"s.script", spec + "Elapse frames=10000001 step=0\n"}},
@@ -231,6 +233,8 @@ const std::vector<Row>& rows() {
         {"DiffOtherColumns", All, {{"a.csv", trace}, {"b.csv", "time_ms,location_m,power,events\n0,0.000,0,\n"}},
          {"diff", "a.csv", "b.csv"}, 2, "a.csv and b.csv have different columns: only a.csv has brake; only b.csv has power"},
         {"DiffMissingFile", All, {{"a.csv", trace}}, {"diff", "a.csv", "b.csv"}, 2, "b.csv: cannot open: ..."},
+        {"DiffColumnNamedTwice", All, {{"a.csv", "time_ms,x,y\n0,1,2\n"}, {"b.csv", "time_ms,y,x,x\n0,2,1,5\n"}},
+         {"diff", "a.csv", "b.csv"}, 2, "b.csv:1: the column 'x' is named twice"},
         {"DiffFolder", All, {{"a.csv", folder}, {"b.csv", trace}}, {"diff", "a.csv", "b.csv"}, 2,
          "a.csv: is a folder, not a file"},
 
@@ -288,6 +292,15 @@ const std::vector<Row>& rows() {
         // A run that checked nothing.
         {"ScriptWithoutExpect", All, {{"s.script", spec + "Elapse speed=0\n"}}, {"run", "{plugin}", "s.script"}, 1,
          "s.script: 1 frame, but the script has no expect line: nothing was checked"},
+        {"ScriptWithoutFrameTraced", All, {{"s.script", spec}, {"t.csv", "older trace\n"}},
+         {"run", "{plugin}", "s.script", "--trace", "t.csv"}, 1,
+         "s.script: no frame ran, and the script has no expect line: nothing was checked"},
+        {"ScriptCheckingTheVersionOnly", All, {{"s.script", "GetPluginVersion\nexpect version=131072\n"}},
+         {"run", "{plugin}", "s.script", "--trace", "t.csv"}, 1,
+         "s.script: no frame ran, and expect version= checks only what the host checked on loading: "
+         "nothing was checked"},
+        {"DiffWithoutFrames", All, {{"a.csv", "time_ms,x\n"}, {"b.csv", "time_ms,x\n"}}, {"diff", "a.csv", "b.csv"},
+         1, "a.csv and b.csv: neither trace has a frame: nothing was compared"},
         {"DriveWithoutExpect", All, {{"d.drive", "line length=500\ntarget at=0 speed=40\n"}},
          {"drive", "{plugin}", "d.drive"}, 1, "d.drive: the drive has no expect line: nothing was checked"},
 

@@ -192,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
         HoldCase{"AfterCallsChecksTheLatestFrame",
                  "Elapse speed=0 time=0 location=0\nKeyDown 99\nhold sound[7]=SoundContinue\nElapse time=17\n", 1,
                  "s.script:6: the frame (time 0 ms, location 0 m) differs from the hold lines: expected "
-                 "sound[7]=SoundContinue, got sound[7]=SoundOnce\ns.script: 1 of 2 frames differ from the hold lines\n"},
+                 "sound[7]=SoundContinue, got sound[7]=SoundOnce\n"
+                 "s.script: 1 of 2 frames differs from the hold lines\n"},
         HoldCase{"BothLinesApplyToTheFrameBefore",
                  "Elapse speed=0 time=0 location=0\nhold sound[7]=SoundContinue\nhold brake=1\nElapse time=17\n", 1,
                  "s.script:6: the frame (time 0 ms, location 0 m) differs from the hold lines: expected "
@@ -230,17 +231,24 @@ INSTANTIATE_TEST_SUITE_P(
         DiffCase{"Equal", header + "0,0.000,9,1,SetBrake 9\n17,0.000,9,1,\n", header + "0,0.000,9,1,SetBrake 9\n17,0.000,9,1,\n",
                  0, "a.csv and b.csv: the same 2 frames\n"},
         DiffCase{"ColumnsInAnotherOrder", header + "0,0.000,9,1,\n",
-                 "time_ms,location_m,panel3,brake,events\n0,0.000,1,9,\n", 0, "a.csv and b.csv: the same 1 frames\n"},
+                 "time_ms,location_m,panel3,brake,events\n0,0.000,1,9,\n", 0, "a.csv and b.csv: the same 1 frame\n"},
         DiffCase{"ValuesByName",
                  header + "0,0.000,9,1,\n17,0.000,9,1,KeyDown 4\n33,0.000,8,1,\n",
                  header + "0,0.000,9,1,\n17,0.000,0,2,\n33,0.000,8,1,\n", 1,
                  "a.csv and b.csv differ in 1 of 3 frames\nfirst at frame 2 (line 3), time_ms=17:\n"
                  "  brake: a.csv 9, b.csv 0\n  panel3: a.csv 1, b.csv 2\n  events: a.csv 'KeyDown 4', b.csv ''\n"},
         DiffCase{"OneLonger", header + "0,0.000,9,1,\n", header + "0,0.000,9,1,\n17,0.000,9,1,\n", 1,
-                 "a.csv and b.csv differ in 1 of 2 frames\na.csv has 1 frames, b.csv has 2\n"
+                 "a.csv and b.csv differ in 1 of 2 frames\na.csv has 1 frame, b.csv has 2\n"
                  "first at frame 2 (line 3), time_ms=17:\n  only in b.csv\n"},
         DiffCase{"CrlfLineEnds", header + "0,0.000,9,1,\n", "time_ms,location_m,brake,panel3,events\r\n0,0.000,9,1,\r\n",
-                 0, "a.csv and b.csv: the same 1 frames\n"}),
+                 0, "a.csv and b.csv: the same 1 frame\n"},
+        // A byte-order mark before the header is skipped, as every input skips it.
+        DiffCase{"ByteOrderMark", "\xef\xbb\xbf" + header + "0,0.000,9,1,\n", header + "0,0.000,9,1,\n", 0,
+                 "a.csv and b.csv: the same 1 frame\n"},
+        // A trace without a row against one with a row: the row is a frame only one file has.
+        DiffCase{"OneWithoutFrames", header, header + "0,0.000,9,1,\n", 1,
+                 "a.csv and b.csv differ in 1 of 1 frame\na.csv has 0 frames, b.csv has 1\n"
+                 "first at frame 1 (line 2), time_ms=0:\n  only in b.csv\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(TraceDiff, FirstDifferingFrameByColumnName) {

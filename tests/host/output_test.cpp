@@ -58,6 +58,25 @@ TEST_F(AtshostOutput, TraceOfAScriptIsExactlyThis) {
               "SetBeaconData type=9 signal=0 value=60; SetBrake 9; KeyDown 4\n");
 }
 
+// A run that made no frame still writes a trace with its header (a failed run keeps its trace): the columns that
+// do not depend on the slots the plug-in writes, and no row.
+TEST_F(AtshostOutput, TraceWithoutAFrameIsItsHeader) {
+    const fs::path script = dir_ / "version.script";
+    std::ofstream(script) << "GetPluginVersion\nexpect version=5\n";
+    atshost::RunOptions options;
+    options.plugin = PLUGIN_orsadastd;
+    options.script = script.string();
+    options.trace = (dir_ / "version.csv").string();
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(atshost::runCommand(options, out, err), 1);
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_EQ(read(dir_ / "version.csv"),
+              "time_ms,location_m,speed_kmh,driver_brake,driver_power,driver_reverser,brake,power,reverser,"
+              "constant_speed,events\n");
+}
+
 TEST_F(AtshostOutput, OutputsAppearOnlyOnCommitAndTogether) {
     const fs::path trace = dir_ / "out.csv";
     const fs::path plot = dir_ / "out.svg";
