@@ -210,11 +210,14 @@ void removePartials() noexcept {
 }
 
 #ifdef _WIN32
-// Ctrl-C, Ctrl-Break and the console closed: the temporary files go, and the next handler, the system's, ends the
-// process (with STATUS_CONTROL_C_EXIT). The files are open with FILE_SHARE_DELETE, so that they can be removed here.
+// Ctrl-C, Ctrl-Break and the console closed: the temporary files go (they are open with FILE_SHARE_DELETE, so that
+// they can be removed while open), and the process ends at once with the code Ctrl-C gives, STATUS_CONTROL_C_EXIT:
+// on this thread of its own the handler must not wait for the run's threads or locks, as ExitProcess would.
 BOOL WINAPI onConsoleEvent(DWORD event) {
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) removePartials();
-    return FALSE;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    removePartials();
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    return TRUE;
 }
 
 void catchInterrupts() noexcept {
