@@ -4,8 +4,8 @@
 // as it was: no new file, no partial file, an older file of that name untouched.
 //
 // An output that is a symbolic link is written through it: the temporary file goes beside the file the link leads
-// to and replaces that file, so the link stays. A link that leads nowhere, or to anything but a regular file, is
-// refused.
+// to and replaces that file, so the link stays. A link that leads nowhere, to anything but a regular file, or into
+// /proc (/dev/stdout: a file some process holds open) is refused.
 //
 // A run interrupted by SIGINT or SIGTERM (on Windows: Ctrl-C, Ctrl-Break or the console closed) removes its
 // temporary files before the process ends as the signal ends it.
