@@ -2,6 +2,13 @@
 // another output, and can be created), written to a temporary file beside it, and put in place only when the
 // whole run is done, together with the run's other outputs. A run that ends on an error leaves every output path
 // as it was: no new file, no partial file, an older file of that name untouched.
+//
+// An output that is a symbolic link is written through it: the temporary file goes beside the file the link leads
+// to and replaces that file, so the link stays. A link that leads nowhere, to anything but a regular file, or into
+// /proc (/dev/stdout: a file some process holds open) is refused.
+//
+// A run interrupted by SIGINT or SIGTERM (on Windows: Ctrl-C, Ctrl-Break or the console closed) removes its
+// temporary files before the process ends as the signal ends it.
 #pragma once
 
 #include <cstdio>
@@ -14,8 +21,9 @@ namespace atshost {
 
 class OutputFile {
 public:
-    // Opens the temporary file. Throws InputError naming the destination when it cannot be created.
-    explicit OutputFile(std::string path);
+    // Opens the temporary file beside `target`, the file that `path` names once links are followed. Throws
+    // InputError naming `path` when it cannot be created.
+    OutputFile(std::string path, std::string target);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -29,7 +37,9 @@ private:
     void rename();  // into place; throws InputError
 
     std::string path_;
+    std::string target_;
     std::string temp_;
+    int slot_ = -1;  // where the interrupt handler finds temp_, or -1
     std::FILE* file_ = nullptr;
     bool failed_ = false;
     bool done_ = false;
@@ -51,6 +61,7 @@ private:
     struct Named {
         std::string path;
         std::string what;
+        std::string target = {};  // outputs: the file written, links followed
     };
     std::vector<Named> inputs_;
     std::vector<Named> outputs_;

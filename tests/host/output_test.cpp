@@ -1,11 +1,18 @@
 // What atshost writes: the trace's exact text, files that appear only when complete, a plot of bounded size.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/commands.hpp"
@@ -98,6 +105,85 @@ TEST_F(AtshostOutput, OutputsAppearOnlyOnCommitAndTogether) {
     EXPECT_EQ(read(trace), "new\n");
     EXPECT_EQ(read(plot), "<svg/>");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2);
+}
+
+// An output that is a link is written through it: the link stays, the file it leads to gets the bytes, and the
+// temporary file is made beside that file (the link's folder may be one the run cannot write).
+TEST_F(AtshostOutput, AnOutputThatIsALinkIsWrittenThroughIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // made in order: name, where it leads
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {"relative, from a folder", {{"ln/latest.csv", "real/target.csv"}}, "ln/latest.csv"},
+        {"absolute", {{"abs.csv", (dir_ / "ln/real/target.csv").string()}}, "abs.csv"},
+        {"a link to a link", {{"ln/latest.csv", "real/target.csv"}, {"chain.csv", "ln/latest.csv"}}, "chain.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "ln");
+        fs::create_directories(dir_ / "ln/real");
+        atstest::writeFile(dir_ / "ln/real/target.csv", "old\n");
+        for (const auto& [name, to] : c.links) {
+            fs::remove(dir_ / name);
+            fs::create_symlink(to, dir_ / name);
+        }
+        {
+            atshost::RunFiles files;
+            files.output((dir_ / c.output).string(), "--trace").write("new\n");
+            EXPECT_TRUE(fs::exists(dir_ / "ln/real/target.csv.partial"));
+            files.commit();
+        }
+        for (const auto& [name, to] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(dir_ / name)) << name;
+            EXPECT_EQ(fs::read_symlink(dir_ / name), to) << name;
+        }
+        EXPECT_EQ(read(dir_ / "ln/real/target.csv"), "new\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "ln/real"), fs::directory_iterator{}), 1);
+        for (const auto& [name, to] : c.links) fs::remove(dir_ / name);
+    }
+}
+
+// A long traced drive interrupted by SIGINT or SIGTERM once its trace is being written: the process ends by that
+// signal, the partial trace is gone and the older trace is as it was.
+TEST_F(AtshostOutput, AnInterruptedRunLeavesNoPartialFile) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        atstest::writeFile(dir_ / "big.csv", "older trace\n");
+        const std::string drive = std::string(SOURCE_DIR) + "/bench/long-run.drive";
+        const std::vector<std::string> command = {ATSHOST, "drive", PLUGIN_Ats, drive, "--any-plugin", "--trace",
+                                                  "big.csv"};
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // As from a terminal: the signals with their default action, whatever the test runner left them at.
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null < 0 || ::chdir(dir_.path().c_str()) != 0) _exit(127);
+            dup2(null, 0);
+            dup2(null, 1);
+            std::vector<char*> argv;
+            for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        // Until the writer thread has written some of the trace (at most 30 s).
+        const fs::path partial = dir_ / "big.csv.partial";
+        std::error_code error;
+        for (int i = 0; i < 3000 && !(fs::exists(partial, error) && fs::file_size(partial, error) > 0); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_GT(fs::file_size(partial, error), 0u);
+        ::kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+        EXPECT_EQ(read(dir_ / "big.csv"), "older trace\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1) << "a file was left";
+    }
 }
 
 TEST(DriveRecorder, StaysBoundedOnAVeryLongDrive) {
