@@ -197,7 +197,9 @@ int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, s
         const fs::path pluginDir = options.plugins.empty() ? executableDir(argv0) : fs::path(options.plugins);
         const fs::path outDir(options.out);
         // Every bundled drive is read, and every plug-in of the demo found and loaded as a library with its entry
-        // points, before anything is written: a demo either runs every drive or, on bad input, none.
+        // points, before the first drive runs. The rest of a plug-in's checks (Load, its interface version) come
+        // when its drive starts; the demo's outputs and what it prints wait for its end, so that a demo that ends
+        // on bad input leaves nothing behind either way.
         std::vector<Drive> drives;
         for (const BundledFile& bundled : bundledDrives()) {
             drives.push_back(parseDrive(splitInput(bundled.name, bundled.text)));
