@@ -225,7 +225,8 @@ int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, s
             plugins.push_back(plugin);
         }
         // One set of files for the whole demo, so that its outputs are put in place together once every drive has
-        // run. The folder is made once the inputs are good, and made before the files: they are created in it.
+        // run. The output folder is made once the inputs are good, before the files, which are created in it; it is
+        // declared before them so that a demo cut short drops their temporary files first, then the folder.
         std::optional<MadeFolder> folder;
         RunFiles files;
         for (const std::string& plugin : plugins) files.input(plugin, "the plug-in");
