@@ -47,6 +47,8 @@ const std::string otherVersionPlugin = "@other-version";
 const std::string noBeaconPlugin = "@no-beacon";
 // A folder.
 const std::string folder = "@folder";
+// "@plugin:NAME": the built plug-in NAME.
+const std::string namedPlugin = "@plugin:";
 
 struct Row {
     const char* name;
@@ -66,6 +68,19 @@ const std::string trace = "time_ms,location_m,brake,events\n0,0.000,9,SetBrake 9
 // A drive of 70 000 frames, whose trace (some 7 MB) is written in blocks while it runs.
 const std::string longDrive =
     "step 0.001\nlimit time=70\nline length=100000\ntarget at=0 speed=80\nat time=0 KeyDown 0\n";
+
+// The demo's plug-ins but orsadastd, which every row's folder holds, in the folder `in` ("" or "p/"); then `more`,
+// which may replace one of them.
+std::vector<File> demoPlugins(const std::string& in, const std::vector<File>& more = {}) {
+    std::vector<File> files;
+    if (!in.empty()) files.push_back({in, folder});
+    for (const char* name : {"Ats", "orsadafirst", "orsadagov"}) {
+        files.push_back({in + name + "{suffix}", namedPlugin + name});
+    }
+    files.insert(files.end(), more.begin(), more.end());
+    return files;
+}
+const std::vector<std::string> demoHere = {"demo", "--plugins", ".", "--out", "o"};
 
 // A row that gives `file`, holding `content`, as the plug-in of a valid script.
 Row pluginRow(const char* name, unsigned hosts, const std::string& file, const std::string& content,
@@ -220,6 +235,31 @@ const std::vector<Row>& rows() {
         {"LockForAnotherPlugin", All, {{"d.drive", "plugin Ats\n" + drive}},
          {"lock", "{plugin}", "d.drive", "-o", "l.script"}, 2,
          "d.drive:1: written for the plug-in Ats, not orsadastd (--any-plugin runs it anyway)"},
+
+        // The demo: every plug-in found and loaded, and every output of every drive checked, before the first
+        // drive runs; its outputs and its summaries wait for its end, and its folder is made only for a demo that
+        // ends well. {/} is the platform's folder separator.
+        {"DemoPluginIsNoLibrary", All, demoPlugins("", {{"orsadagov{suffix}", "junk\n"}}), demoHere, 2,
+         ".{/}orsadagov{suffix}: not a plug-in library (neither a Linux shared object nor a Windows DLL)"},
+        {"DemoPluginMissing", All, demoPlugins("p/"), {"demo", "--plugins", "p", "--out", "o"}, 2,
+         "p{/}orsadastd{suffix}: not there; the demo drives Ats, orsadafirst, orsadagov and orsadastd "
+         "(--plugins DIR names their folder)"},
+        {"DemoPluginsFolderMissing", All, {}, {"demo", "--plugins", "none", "--out", "o"}, 2,
+         "none: no such folder (--plugins DIR names the folder of the demo's plug-ins)"},
+        {"DemoPluginsFolderIsAFile", All, {{"p", "text\n"}}, {"demo", "--plugins", "p", "--out", "o"}, 2,
+         "p: is not a folder (--plugins DIR names the folder of the demo's plug-ins)"},
+        {"DemoOutputIsAPluginThroughALink", Linux,
+         demoPlugins("", {{"o", folder}, {"o/orsadastd-beacon-trip.csv", "@link:../orsadastd.so"}}), demoHere, 2,
+         "o/orsadastd-beacon-trip.csv: --out names the plug-in (./orsadastd.so), which the run reads"},
+        {"DemoLastOutputReadOnly", All,
+         demoPlugins("", {{"o", folder}, {"o/ats-speed-codes.csv", "older trace\n"},
+                          {"o/orsadastd-beacon-trip.html", "older report\n"}}),
+         demoHere, 2, "o{/}orsadastd-beacon-trip.html: --out: is read-only", {"o/orsadastd-beacon-trip.html"}},
+        {"DemoOutIsAFile", All, demoPlugins("", {{"o", "text\n"}}), demoHere, 2, "o: cannot create: ..."},
+        // The last drive's plug-in loads but answers another interface version: the drives before it have run,
+        // and left nothing.
+        {"DemoLastPluginOtherVersion", Linux, demoPlugins("", {{"orsadastd{suffix}", otherVersionPlugin}}),
+         demoHere, 2, "./orsadastd.so: answers interface version 65536 to GetPluginVersion, expected 131072"},
 
         // The cab: everything is checked, the plug-in loaded and the port bound before it serves; nothing is
         // written. {busy-port} is a port of 127.0.0.1 that the test holds.
@@ -477,6 +517,9 @@ protected:
         if (text == windowsPlugin) return readFile(WINDOWS_PLUGIN);
         if (text == otherVersionPlugin) return readFile(FAKE_OTHER_VERSION);
         if (text == noBeaconPlugin) return readFile(FAKE_NO_BEACON);
+        if (text.rfind(namedPlugin, 0) == 0) {
+            return readFile(host_.plugins / (text.substr(namedPlugin.size()) + host_.suffix));
+        }
         return text;
     }
 
@@ -493,6 +536,7 @@ TEST_P(BadInput, EndsAsDocumentedAndChangesNoFile) {
         text = replaceAll(text, "{busy-port}", std::to_string(busy.port()));
         text = replaceAll(text, "{plugin}", pluginName);
         text = replaceAll(text, "{suffix}", host_.suffix);
+        text = replaceAll(text, "{/}", host_.suffix == ".dll" ? "\\" : "/");
         return replaceAll(text, "{dir}", dir.string());
     };
     std::ofstream(dir / pluginName, std::ios::binary) << content(thePlugin);
