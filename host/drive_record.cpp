@@ -185,7 +185,9 @@ void DriveRecorder::addEvents(const PluginSession& session, std::string_view mar
 }
 
 // What made the ATS brake: the latest beacon or key in the seconds before; else the speed at or over the supervised
-// limit; else the lamps that lit with the brake; else the speed.
+// limit; else the lamps that lit with the brake; else, where the driver's brake handle came down in this frame
+// while the returned brake did not rise (the plug-in kept a brake it already held), that handle move with the
+// lamps lit at the time; else the speed.
 std::string DriveRecorder::tripCause(const PluginSession& session, double t, float v, float limit) const {
     for (auto it = events_.rbegin(); it != events_.rend() && t - it->t <= causeWindow; ++it) {
         if (it->kind == EventKind::Beacon || it->kind == EventKind::Key) return it->text;
@@ -193,12 +195,21 @@ std::string DriveRecorder::tripCause(const PluginSession& session, double t, flo
     const double speed = std::fabs(static_cast<double>(v));
     if (!std::isnan(limit) && speed >= limit) return fmt::format("{:.1f} km/h at the {} limit", speed, limitText(limit));
     std::vector<std::string> lit;
+    std::vector<std::string> litBefore;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const Column& c = columns_[i];
-        if (c.sound || c.kind != SlotKind::Lamp) continue;
-        if (previous_[i] == 0 && session.panel()[c.slot] != 0) lit.push_back(c.label);
+        if (c.sound || c.kind != SlotKind::Lamp || session.panel()[c.slot] == 0) continue;
+        (previous_[i] == 0 ? lit : litBefore).push_back(c.label);
     }
     if (!lit.empty()) return fmt::format("{}", fmt::join(lit, ", "));
+    const std::int32_t handle = session.driver().brake;
+    const std::int32_t brake = session.handles().brake;
+    if (hasLast_ && handle < last_.driverBrake && brake <= last_.brake) {
+        std::string cause = fmt::format("brake {} {} as the driver's handle went to {}", brake,
+                                        brake == last_.brake ? "kept" : "returned", handle);
+        if (!litBefore.empty()) cause += fmt::format("; lit: {}", fmt::join(litBefore, ", "));
+        return cause;
+    }
     return fmt::format("at {:.1f} km/h", speed);
 }
 
@@ -262,6 +273,7 @@ void DriveRecorder::frame(const PluginSession& session, double t, double x, doub
     }
     const Point before = last_;
     last_ = p;
+    hasLast_ = true;
     if (!points_.empty() && !change) {
         const Point& q = points_.back();
         if (p.t - q.t < dt_ && std::fabs(p.x - q.x) < dx_ && std::fabs(p.v - q.v) < dv_) {

@@ -130,6 +130,7 @@ private:
     std::size_t totalChanges_ = 0;
     bool started_ = false;
     Point last_{};
+    bool hasLast_ = false;  // last_ holds the previous recorded frame
     bool lastKept_ = true;
     double dt_;
     double dx_;

@@ -57,6 +57,48 @@ double tickStep(double span, int count) {
 // The width of a label in pixels, at the plot's font sizes (a little generous, so that labels keep apart).
 double textWidth(std::string_view text, double size) { return 0.6 * size * static_cast<double>(text.size()) + 4.0; }
 
+// `text` in lines of at most `width` pixels at `size`, broken between words; at most `most` lines. What does not fit
+// (more lines, or a word longer than a line, which ends the text) is left out, the last line ending in an ellipsis.
+std::vector<std::string> wrap(std::string_view text, double width, double size, std::size_t most) {
+    const auto fits = [&](std::string_view line) { return textWidth(line, size) <= width; };
+    std::vector<std::string> lines;
+    std::string line;
+    bool cut = false;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+        const std::string longer = line.empty() ? std::string(word) : fmt::format("{} {}", line, word);
+        if (fits(longer)) {
+            line = longer;
+            continue;
+        }
+        if (!fits(word)) {
+            line = longer;
+            cut = true;
+            break;
+        }
+        lines.push_back(line);
+        line = word;
+        if (lines.size() == most) {
+            line.clear();
+            cut = true;
+            break;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    if (cut) {
+        // Whole characters off the end (a UTF-8 sequence goes at once) until the ellipsis fits.
+        std::string& last = lines.back();
+        while (!last.empty() && !fits(last + "…")) {
+            while (!last.empty() && (static_cast<unsigned char>(last.back()) & 0xC0) == 0x80) last.pop_back();
+            if (!last.empty()) last.pop_back();
+        }
+        last += "…";
+    }
+    return lines;
+}
+
 // Labels in lanes: a label goes into the first lane whose last label ends before it starts; with every lane taken
 // it is left out (its marker stays). No two labels overlap.
 class Lanes {
@@ -141,7 +183,10 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
     };
     const auto eventLabel = [](const Event& e) { return e.text; };
     auto [topLabels, topLanes] = placeAll({EventKind::Station, EventKind::Missed, EventKind::Beacon}, 4, 10, eventLabel);
-    const double topStrip = 62;
+    // Why a drive ended early, as the summary gives it, below the subtitle.
+    const std::vector<std::string> why =
+        summary.reason.empty() ? std::vector<std::string>{} : wrap("why: " + summary.reason, right - left, 11, 3);
+    const double topStrip = 62 + 14.0 * static_cast<double>(why.size());
     const double speedTop = topStrip + 13.0 * std::max(1, topLanes) + 8;
     const double speedBottom = speedTop + 300;
     const double notchTop = speedBottom + 30;
@@ -164,6 +209,10 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
 
     fmt::memory_buffer b;
     auto out = std::back_inserter(b);
+    // The labels inside the panels go into a buffer of their own, drawn after every line and shading, each with a
+    // halo of the background's colour so that no line runs through its text.
+    fmt::memory_buffer labelBuffer;
+    auto labels = std::back_inserter(labelBuffer);
     fmt::format_to(out,
                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0}\" height=\"{1}\" viewBox=\"0 0 {0} {1}\" "
                    "font-family=\"sans-serif\" font-size=\"{2}\">\n<rect width=\"100%\" height=\"100%\" "
@@ -178,6 +227,10 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
                    summary.trips == 1 ? "" : "s", summary.atsBrakeTime, summary.stations,
                    summary.stations == 1 ? "" : "s", summary.missed, summary.resets, summary.resets == 1 ? "" : "s",
                    endName(summary.end).text);
+    for (std::size_t i = 0; i < why.size(); ++i) {
+        fmt::format_to(out, "<text x=\"{}\" y=\"{}\" fill=\"#b71c1c\">{}</text>\n", left,
+                       62.0 + 14.0 * static_cast<double>(i), escape(why[i]));
+    }
 
     // Stretches under ATS brake, over both panels.
     for (std::size_t i = 0; i < pts.size(); ++i) {
@@ -228,9 +281,11 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
                    left - 40, (notchTop + notchBottom) / 2);
     const double eb = drive.train.brakeNotches + 1;
     fmt::format_to(out,
-                   "<line x1=\"{0}\" x2=\"{2}\" y1=\"{1:.1f}\" y2=\"{1:.1f}\" stroke=\"{3}\" stroke-dasharray=\"2,3\"/>"
-                   "<text x=\"{4}\" y=\"{5:.1f}\" fill=\"{3}\" font-size=\"10\">emergency</text>\n",
-                   left, NY(eb), right, brakeColour, right - 52, NY(eb) - 3);
+                   "<line x1=\"{0}\" x2=\"{2}\" y1=\"{1:.1f}\" y2=\"{1:.1f}\" stroke=\"{3}\" "
+                   "stroke-dasharray=\"2,3\"/>\n",
+                   left, NY(eb), right, brakeColour);
+    fmt::format_to(labels, "<text x=\"{}\" y=\"{:.1f}\" fill=\"{}\" font-size=\"10\">emergency</text>\n", right - 52,
+                   NY(eb) - 3, brakeColour);
     for (double y : {speedBottom, notchBottom}) {
         fmt::format_to(out, "<line x1=\"{}\" x2=\"{}\" y1=\"{}\" y2=\"{}\" stroke=\"#999\"/>\n", left, right, y, y);
     }
@@ -257,8 +312,8 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
         fmt::format_to(out, "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1:.1f}\" y2=\"{2}\" stroke=\"{3}\" "
                             "stroke-opacity=\"0.35\"/>\n",
                        x, y + 2, speedTop, colour);
-        fmt::format_to(out, "<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"{}\" font-size=\"10\"{}>{}</text>\n", p.x + 2, y,
-                       colour, beacon ? "" : " font-weight=\"bold\"", escape(e.text));
+        fmt::format_to(labels, "<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"{}\" font-size=\"10\"{}>{}</text>\n", p.x + 2,
+                       y, colour, beacon ? "" : " font-weight=\"bold\"", escape(e.text));
     }
 
     // Target speeds, along the line only.
@@ -336,9 +391,10 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
             const double ly = speedTop + 14 + 14.0 * lane;
             fmt::format_to(out,
                            "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1:.1f}\" y2=\"{2:.1f}\" stroke=\"{3}\" "
-                           "stroke-opacity=\"0.5\"/><text x=\"{4:.1f}\" y=\"{5:.1f}\" fill=\"#b71c1c\" "
-                           "font-weight=\"bold\">{6}</text>\n",
-                           x, ly + 3, y - 14, tripColour, from + 2, ly, escape(label));
+                           "stroke-opacity=\"0.5\"/>\n",
+                           x, ly + 3, y - 14, tripColour);
+            fmt::format_to(labels, "<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"#b71c1c\" font-weight=\"bold\">{}</text>\n",
+                           from + 2, ly, escape(label));
         }
     }
 
@@ -351,12 +407,13 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
                        notchBottom, notchBottom + 6, colour);
         if (p.lane < 0) continue;
         const double y = eventTop + 10 + 13.0 * p.lane;
-        fmt::format_to(out, "<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"{}\" font-size=\"10\">{}</text>\n", p.x + 2, y,
-                       colour, escape(e.text));
+        fmt::format_to(labels, "<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"{}\" font-size=\"10\">{}</text>\n", p.x + 2,
+                       y, colour, escape(e.text));
     }
 
     // The rows: lamps lit, sounds sounding.
     const double endA = a1;
+    const bool namedRows = !drive.lamps.empty();
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const auto& c = *rows[k];
         const double y = rowTop + rowHeight * static_cast<double>(k) + rowHeight / 2;
@@ -364,10 +421,19 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
         const char* colour = sound ? soundColour : lampColour;
         fmt::format_to(out, "<line x1=\"{0}\" x2=\"{1}\" y1=\"{2}\" y2=\"{2}\" stroke=\"#f0f0f0\" stroke-width=\"10\"/>\n",
                        left, right, y);
-        std::string label = fmt::format("{}", c.name);
+        // A row of a drive's `plot` line carries the name that line gives it, the trace column and the profile's
+        // text in its tooltip; a profile's row the trace column, the profile's text in its tooltip.
+        std::string label = c.name;
+        std::string tip = c.label;
+        if (namedRows) {
+            label = c.label;
+            tip = c.name;
+            const NamedSlot* named = record.profile() != nullptr ? record.profile()->panelSlot(c.slot) : nullptr;
+            if (named != nullptr && !named->text.empty()) tip += ": " + named->text;
+        }
         fmt::format_to(out, "<text x=\"{}\" y=\"{}\" text-anchor=\"end\" font-size=\"10\" fill=\"{}\"><title>{}"
                             "</title>{}</text>\n",
-                       left - 6, y + 3, colour, escape(c.label), escape(label));
+                       left - 6, y + 3, colour, escape(tip), escape(label));
         for (std::size_t i = 0; i < c.changes.size(); ++i) {
             const auto& ch = c.changes[i];
             const double from = at(ch.t, ch.x);
@@ -393,6 +459,9 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
             }
         }
     }
+    fmt::format_to(out,
+                   "<g stroke=\"white\" stroke-width=\"5\" stroke-linejoin=\"round\" paint-order=\"stroke\">\n{}</g>\n",
+                   std::string_view(labelBuffer.data(), labelBuffer.size()));
     if (record.droppedChanges() > 0 || record.droppedEvents() > 0) {
         fmt::format_to(out, "<text x=\"{}\" y=\"{}\" text-anchor=\"end\" fill=\"#b71c1c\">{} slot changes and {} "
                             "events after the first ones not drawn</text>\n",
@@ -409,7 +478,7 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
     const bool anySound = std::any_of(rows.begin(), rows.end(), [](const auto* c) { return c->kind == SlotKind::Sound; });
     const bool anyLamp = std::any_of(rows.begin(), rows.end(), [](const auto* c) { return c->kind != SlotKind::Sound; });
     const Entry legend[] = {{speedColour, "speed", 0},
-                            {limitColour, "supervised limit (panel)", 0, record.hasLimit()},
+                            {limitColour, "supervised limit as the panel shows it", 0, record.hasLimit()},
                             {beaconColour, "beacon, its check's limit", 4},
                             {targetColour, "driver's target speed", 1, !byTime},
                             {tripColour, "trip and its cause", 2},
