@@ -34,8 +34,9 @@
   // (named as the drive names them), else the profile's lamps and sounds (named by their trace columns).
   const rows = data.columns.filter((c) => c.row);
   const rowName = (c) => (data.plotLines ? c.label : c.name);
-  // A trip's text is its cause; the frame's events and the list say that it was a trip.
-  const eventText = (e) => (e.kind === 'trip' && !e.text.startsWith('trip') ? `trip: ${e.text}` : e.text);
+  // A trip's text is its cause; the frame's events and the list say that it was a trip (once, should the record's
+  // text already begin with it).
+  const eventText = (e) => (e.kind === 'trip' && !e.text.startsWith('trip: ') ? `trip: ${e.text}` : e.text);
 
   let axis = data.byTime ? 'time' : 'location';
   const xsOf = (a) => (a === 'time' ? P.t : P.x);
