@@ -58,14 +58,17 @@ std::string reportData(const DriveRecorder& record, const DriveSummary& summary,
     b.append(std::string_view("{\"title\":"));
     appendString(b, title);
     fmt::format_to(out,
-                   ",\"byTime\":{},\"hasLimit\":{},\"brakeNotches\":{},\"powerNotches\":{},\"summary\":{{"
-                   "\"distance\":{:.1f},\"time\":{:.2f},\"topSpeed\":{:.2f},\"trips\":{},\"atsBrakeTime\":{:.2f},"
-                   "\"stations\":{},\"missed\":{},\"resets\":{},\"beacons\":{},\"end\":",
-                   record.window().byTime, record.hasLimit(), record.drive().train.brakeNotches,
-                   record.drive().train.powerNotches, summary.distance, summary.time, summary.topSpeed,
-                   summary.trips, summary.atsBrakeTime, summary.stations, summary.missed, summary.resets,
-                   summary.beacons);
+                   ",\"byTime\":{},\"hasLimit\":{},\"plotLines\":{},\"brakeNotches\":{},\"powerNotches\":{},"
+                   "\"summary\":{{\"distance\":{:.1f},\"time\":{:.2f},\"topSpeed\":{:.2f},\"trips\":{},"
+                   "\"atsBrakeTime\":{:.2f},\"stations\":{},\"missed\":{},\"resets\":{},\"beacons\":{},\"end\":",
+                   record.window().byTime, record.hasLimit(), !record.drive().lamps.empty(),
+                   record.drive().train.brakeNotches, record.drive().train.powerNotches, summary.distance,
+                   summary.time, summary.topSpeed, summary.trips, summary.atsBrakeTime, summary.stations,
+                   summary.missed, summary.resets, summary.beacons);
     appendString(b, endName(summary.end).text);
+    // Why a drive ended early, as the console's `why:` line has it (empty for a drive that ran to its end).
+    b.append(std::string_view(",\"why\":"));
+    appendString(b, summary.reason);
     fmt::format_to(out, "}},\"dropped\":{{\"events\":{},\"changes\":{}}},\"points\":{{", record.droppedEvents(),
                    record.droppedChanges());
     using P = DriveRecorder::Point;

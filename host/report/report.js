@@ -30,7 +30,13 @@
     eventsAt.get(e.t).push(e);
   }
   const speed = P.v.map((v) => Math.abs(v));
-  const rows = data.columns.filter((c) => c.row || c.kind === 'lamp' || c.kind === 'sound');
+  // The rows of lamps and sounds: the ones the record marks, which are the drive's `plot` lines when it has any
+  // (named as the drive names them), else the profile's lamps and sounds (named by their trace columns).
+  const rows = data.columns.filter((c) => c.row);
+  const rowName = (c) => (data.plotLines ? c.label : c.name);
+  // A trip's text is its cause; the frame's events and the list say that it was a trip (once, should the record's
+  // text already begin with it).
+  const eventText = (e) => (e.kind === 'trip' && !e.text.startsWith('trip: ') ? `trip: ${e.text}` : e.text);
 
   let axis = data.byTime ? 'time' : 'location';
   const xsOf = (a) => (a === 'time' ? P.t : P.x);
@@ -54,6 +60,7 @@
     `${s.trips} trip${s.trips === 1 ? '' : 's'} · ${s.atsBrakeTime.toFixed(1)} s under ATS brake · ` +
     `${s.stations} station stop${s.stations === 1 ? '' : 's'}, ${s.missed} missed · ` +
     `${s.resets} reset${s.resets === 1 ? '' : 's'} · ended: ${s.end}`));
+  if (s.why) header.append(el('p', { id: 'why' }, `why: ${s.why}`));
   const controls = el('div', { id: 'controls' });
   const timeButton = el('button', { id: 'axis-time', type: 'button' }, 'time axis');
   const locationButton = el('button', { id: 'axis-location', type: 'button' }, 'location axis');
@@ -75,7 +82,13 @@
   document.body.append(main);
 
   // --- Charts ------------------------------------------------------------------------------------------------------
-  const width = () => Math.max(500, Math.min(1300, window.innerWidth - 440));
+  // The charts take what the side panel leaves them; where that would be under 500 px the side panel goes below
+  // them (main wraps) and they take the whole width.
+  const width = () => {
+    const room = main.clientWidth;
+    const beside = room - 408;
+    return beside >= 500 ? Math.min(1300, beside) : Math.max(200, room);
+  };
   const stepped = uPlot.paths.stepped({ align: 1 });
   const plots = [];
   let syncing = false;
@@ -115,6 +128,7 @@
 
   // Speed, the supervised limit, beacons with their limits, stations and trips.
   let tripMarkers = 0;
+  let stationLabels = 0;
   const drawMarkers = (u) => {
     const ctx = u.ctx;
     const px = (v) => u.valToPos(v, 'x', true);
@@ -139,7 +153,12 @@
       ctx.fillRect(a, top, Math.max(1, z - a), bottom - top);
       i = j;
     }
-    let lastLabel = -Infinity;
+    // Station labels in lanes below the top: each in the first lane where it clears the one before, to the
+    // left of its line where it would run past the chart's right edge.
+    const laneEnds = [];
+    stationLabels = 0;
+    const lanes = 4;
+    const right = u.bbox.left + u.bbox.width;
     tripMarkers = 0;
     for (const e of data.events) {
       const x = px(eventAxis(e));
@@ -159,10 +178,17 @@
           ctx.fillStyle = colours.beacon;
           ctx.fillRect(x - 7 * ratio, y - 1.5 * ratio, 14 * ratio, 3 * ratio);
         }
-        if (e.kind !== 'beacon' && x - lastLabel > 90 * ratio) {
-          ctx.fillStyle = colours.station;
-          ctx.fillText(e.text, x + 3 * ratio, top + 12 * ratio);
-          lastLabel = x;
+        if (e.kind !== 'beacon') {
+          const w = ctx.measureText(e.text).width;
+          const a = x + 3 * ratio + w <= right ? x + 3 * ratio : x - 3 * ratio - w;
+          let lane = 0;
+          while (lane < lanes && laneEnds[lane] !== undefined && a < laneEnds[lane] + 6 * ratio) lane++;
+          if (lane < lanes) {
+            ctx.fillStyle = colours.station;
+            ctx.fillText(e.text, a, top + (12 + 13 * lane) * ratio);
+            laneEnds[lane] = a + w;
+            stationLabels += 1;
+          }
         }
       }
     }
@@ -231,7 +257,7 @@
       ctx.fillStyle = '#f0f0f0';
       ctx.fillRect(u.bbox.left, y - 5 * ratio, u.bbox.width, 10 * ratio);
       ctx.fillStyle = c.kind === 'sound' ? colours.sound : colours.lamp;
-      ctx.fillText(c.name, u.bbox.left - 6 * ratio, y + 3 * ratio);
+      ctx.fillText(rowName(c), u.bbox.left - 6 * ratio, y + 3 * ratio);
     });
     ctx.beginPath();
     ctx.rect(u.bbox.left, u.bbox.top, u.bbox.width, u.bbox.height);
@@ -275,12 +301,15 @@
     ctx.restore();
   };
   const rowsData = () => [xsOf(axis), new Array(n).fill(null)];
+  // The axis label fits the rows' height: "lamps" where there is no sound row (the `plot` lines are all lamps).
+  const rowsLabel = rows.some((c) => c.kind === 'sound') ? 'lamps and sounds' : 'lamps';
   const rowsPlot = new uPlot({
-    ...common(Math.max(60, 18 * rows.length + 50), { draw: [drawRows] }),
-    series: [{}, { label: 'lamps and sounds', show: false }],
+    // Room for the axis label also where there are only a few rows.
+    ...common(Math.max(130, 18 * rows.length + 50), { draw: [drawRows] }),
+    series: [{}, { label: rowsLabel, show: false }],
     legend: { show: false },
     scales: { x: { time: false }, y: { range: [0, Math.max(1, rows.length)] } },
-    axes: [xAxis('time (s)'), { show: true, size: yAxisSize, label: 'lamps and sounds', labelSize: 18, values: () => [], ticks: { show: false }, grid: { show: false } }],
+    axes: [xAxis('time (s)'), { show: true, size: yAxisSize, label: rowsLabel, labelSize: 18, values: () => [], ticks: { show: false }, grid: { show: false } }],
   }, rowsData(), charts);
   plots.push(rowsPlot);
 
@@ -288,7 +317,8 @@
   const values = el('table', { id: 'values' });
   side.append(el('h2', {}, 'frame under the cursor'), values);
   const incidents = el('ol', { id: 'incidents' });
-  side.append(el('h2', {}, 'trips, resets and stations'), incidents);
+  const noIncidents = el('p', { id: 'no-incidents' }, 'none');
+  side.append(el('h2', {}, 'trips, resets and stations'), incidents, noIncidents);
 
   const row = (name, label, value, raw) => {
     const tr = el('tr', { 'data-name': name, 'data-value': String(raw ?? value) });
@@ -319,7 +349,7 @@
       if ((c.kind === 'lamp' && v !== 0) || (c.sound && v !== -10000)) tr.classList.add('on');
       trs.push(tr);
     }
-    const here = (eventsAt.get(P.t[i]) || []).map((e) => e.text).join('; ');
+    const here = (eventsAt.get(P.t[i]) || []).map(eventText).join('; ');
     trs.push(row('events', 'events', here || '—', here));
     values.replaceChildren(...trs);
   };
@@ -415,7 +445,7 @@
     data.events.forEach((e) => {
       if (!['trip', 'reset', 'station', 'missed'].includes(e.kind)) return;
       const where = axis === 'time' ? `${e.t.toFixed(1)} s` : `${e.x.toFixed(0)} m`;
-      const text = e.kind === 'trip' ? `trip: ${e.text}` : e.kind === 'station' ? `station ${e.text}` : e.text;
+      const text = e.kind === 'station' ? `station ${e.text}` : eventText(e);
       const li = el('li', { class: `incident ${e.kind}` });
       const a = el('a', { href: '#' }, `${where} — ${text}`);
       a.onclick = (ev) => {
@@ -426,12 +456,18 @@
       items.push(li);
     });
     incidents.replaceChildren(...items);
+    incidents.hidden = items.length === 0;
+    noIncidents.hidden = items.length > 0;
   };
   renderIncidents();
 
-  window.addEventListener('resize', () => {
-    for (const u of plots) u.setSize({ width: width(), height: u.height });
-  });
+  // The charts follow the room they have: a resized window, and a scroll bar that comes or goes.
+  new ResizeObserver(() => {
+    const w = width();
+    for (const u of plots) {
+      if (u.width !== w) u.setSize({ width: w, height: u.height });
+    }
+  }).observe(main);
 
   // For the tests and for whoever scripts the page.
   window.atsReport = {
@@ -443,6 +479,8 @@
     zoom,
     setAxis,
     tripMarkers: () => tripMarkers,
+    stationLabels: () => stationLabels,
+    rowNames: () => rows.map(rowName),
     // The page coordinates of point i on the speed chart.
     pixelOf: (i) => {
       const r = speedPlot.over.getBoundingClientRect();

@@ -1,11 +1,15 @@
 // The report of every demo drive in a real headless Chromium (Debian's, driven by playwright-core; no browser is
 // downloaded): it loads from file:// with no console error and no request but the page itself, shows as many trip
 // markers and trips in its list as the summary counts, shows under the mouse the values the trace has for that
-// frame, zooms with a drag, switches to the location axis, and jumps to a trip from the list. Screenshots of each
-// report land in the output folder, to be looked at.
+// frame, zooms with a drag, switches to the location axis, and jumps to a trip from the list. Then the report of
+// every demo drive and of the drives that end early, in three window sizes: nothing wider than the window, a
+// label for every station, the summary's reason for an early end, "none" under an empty list, a trip's frame that
+// names the trip, and the drive's `plot` lines as the rows. Screenshots of each report land in the output folder,
+// to be looked at.
 //
 // Environment: ATSHOST (the built atshost), PLUGINS (the folder of the built plug-ins), EXAMPLES (examples/),
-// OUT (a folder for the reports, traces and screenshots), CHROMIUM (the browser), PLAYWRIGHT (playwright-core).
+// DRIVES (tests/drives/), OUT (a folder for the reports, traces and screenshots), CHROMIUM (the browser),
+// PLAYWRIGHT (playwright-core).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -32,15 +36,18 @@ after(async () => {
   await browser?.close();
 });
 
-// Runs the drive into a report and a trace; returns the summary's trip count and the trace by time_ms.
+// Runs the drive (a demo drive's name, or a path) into a report and a trace; returns the summary's trip count and
+// its reason for an early end, the drive's text, and the trace by time_ms.
 function drive(name) {
-  const file = path.join(env('EXAMPLES'), `${name}.drive`);
+  const file = name.endsWith('.drive') ? name : path.join(env('EXAMPLES'), `${name}.drive`);
+  name = path.basename(file, '.drive');
   const plugin = fs.readFileSync(file, 'utf8').match(/^plugin\s+(\S+)/m)[1];
   const report = path.join(out, `${name}.html`);
   const trace = path.join(out, `${name}.csv`);
   const summary = execFileSync(env('ATSHOST'),
     ['drive', path.join(env('PLUGINS'), `${plugin}.so`), file, '--report', report, '--trace', trace], { encoding: 'utf8' });
   const trips = Number(summary.match(/^trips: (\d+)$/m)[1]);
+  const why = summary.match(/^why: (.*)$/m)?.[1];
   const lines = fs.readFileSync(trace, 'utf8').trimEnd().split('\n');
   const header = lines[0].split(',');
   const rows = new Map();
@@ -50,11 +57,11 @@ function drive(name) {
     header.forEach((h, i) => { row[h] = h === 'events' ? cells.slice(i).join(',') : cells[i]; });
     rows.set(row.time_ms, row);
   }
-  return { report, trips, header, rows };
+  return { report, trips, why, text: fs.readFileSync(file, 'utf8'), header, rows };
 }
 
-async function open(report) {
-  const page = await browser.newPage({ viewport: { width: 1700, height: 1100 } });
+async function open(report, viewport = { width: 1700, height: 1100 }) {
+  const page = await browser.newPage({ viewport });
   const problems = [];
   const url = pathToFileURL(report).href;
   page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') problems.push(`console ${m.type()}: ${m.text()}`); });
@@ -68,6 +75,16 @@ async function open(report) {
 // The values the page shows for the frame under the cursor, by trace column name.
 const shownValues = (page) => page.$$eval('#values tr', (trs) =>
   Object.fromEntries(trs.map((tr) => [tr.dataset.name, tr.dataset.value])));
+
+// The mouse on point i of the speed chart, zoomed in around it so that it lands on that point and not on a neighbour
+// a pixel away; returns the values shown.
+async function hover(page, i) {
+  await page.evaluate((i) => { const t = atsReport.data.points.t[i]; atsReport.zoom(t - 0.5, t + 0.5); }, i);
+  const at = await page.evaluate((i) => atsReport.pixelOf(i), i);
+  await page.mouse.move(at.x, at.y);
+  await page.waitForFunction((i) => atsReport.shownIndex() === i, i);
+  return shownValues(page);
+}
 
 for (const name of ['orsadastd-beacon-trip', 'orsadagov-overspeed-cutoff', 'orsadafirst-deadman-cycle', 'ats-speed-codes']) {
   test(name, async () => {
@@ -85,12 +102,7 @@ for (const name of ['orsadastd-beacon-trip', 'orsadagov-overspeed-cutoff', 'orsa
       const frames = [0.1, 0.37, 0.5, 0.83].map((share) => Math.floor(n * share));
       if (underBrake >= 0) frames.push(underBrake + 1);
       for (const i of frames) {
-        // Zoomed in around the frame, so that the mouse lands on it and not on a neighbour a pixel away.
-        await page.evaluate((i) => { const t = atsReport.data.points.t[i]; atsReport.zoom(t - 0.5, t + 0.5); }, i);
-        const at = await page.evaluate((i) => atsReport.pixelOf(i), i);
-        await page.mouse.move(at.x, at.y);
-        await page.waitForFunction((i) => atsReport.shownIndex() === i, i);
-        const shown = await shownValues(page);
+        const shown = await hover(page, i);
         const row = rows.get(shown.time_ms);
         assert.ok(row, `the frame at ${shown.time_ms} ms is in the trace`);
         let compared = 0;
@@ -143,6 +155,66 @@ for (const name of ['orsadastd-beacon-trip', 'orsadagov-overspeed-cutoff', 'orsa
       assert.deepEqual(problems, []);
     } finally {
       await page.close();
+    }
+  });
+}
+
+const drives = [
+  ...['orsadastd-beacon-trip', 'orsadagov-overspeed-cutoff', 'orsadafirst-deadman-cycle', 'ats-speed-codes'],
+  ...fs.readdirSync(env('DRIVES')).filter((f) => f.endsWith('.drive')).sort().map((f) => path.join(env('DRIVES'), f)),
+];
+const sizes = [{ width: 1400, height: 1000 }, { width: 1000, height: 800 }, { width: 700, height: 900 }];
+for (const file of drives) {
+  test(`${path.basename(file, '.drive')} in every window size`, async () => {
+    const { report, trips, why, text } = drive(file);
+    const name = path.basename(report, '.html');
+    for (const size of sizes) {
+      const { page, problems } = await open(report, size);
+      const at = `${name} at ${size.width}x${size.height}`;
+      try {
+        await page.screenshot({ path: path.join(out, `${name}-${size.width}.png`), fullPage: true });
+
+        // Nothing wider than the window: the side panel goes below the charts where both do not fit.
+        const { scroll, client } = await page.evaluate(() =>
+          ({ scroll: document.documentElement.scrollWidth, client: document.documentElement.clientWidth }));
+        assert.ok(scroll <= client, `${at}: the page is ${scroll} px wide in a window of ${client} px`);
+        // A label for every station stop and missed station, however close they come.
+        const stations = await page.evaluate(() =>
+          atsReport.data.events.filter((e) => e.kind === 'station' || e.kind === 'missed').length);
+        assert.equal(await page.evaluate(() => atsReport.stationLabels()), stations, `${at}: station labels`);
+
+        // The summary says why the drive ended early, as the console does.
+        const shownWhy = await page.evaluate(() => document.getElementById('why')?.textContent ?? null);
+        assert.equal(shownWhy, why === undefined ? null : `why: ${why}`, `${at}: the reason`);
+
+        // The list of trips, resets and stations says "none" where it is empty, and only there.
+        const listed = await page.locator('#incidents li').count();
+        assert.equal(await page.locator('#incidents').isVisible(), listed > 0, `${at}: the list`);
+        assert.equal(await page.locator('#no-incidents').isVisible(), listed === 0, `${at}: "none"`);
+        if (listed === 0) {
+          assert.equal(await page.evaluate(() => document.getElementById('no-incidents')?.textContent), 'none', at);
+        }
+
+        // The drive's `plot` lines, where it has any, are the rows, named as the drive names them.
+        const plotLines = [...text.matchAll(/^plot\b.*\bname=(\S+)/gm)].map((m) => m[1]);
+        if (plotLines.length > 0) assert.deepEqual(await page.evaluate(() => atsReport.rowNames()), plotLines, at);
+
+        // A trip's frame names the trip among its events, each event once.
+        if (size.width === sizes[0].width) {
+          const tripsAt = await page.evaluate(() => atsReport.data.events.filter((e) => e.kind === 'trip').map((e) =>
+            ({ text: e.text, i: atsReport.data.points.t.indexOf(e.t) })));
+          assert.equal(tripsAt.length, trips);
+          for (const trip of tripsAt) {
+            assert.ok(trip.i >= 0, `${at}: the trip at "${trip.text}" has a point`);
+            const events = (await hover(page, trip.i)).events.split('; ');
+            assert.ok(events.includes(`trip: ${trip.text}`), `${at}: "${events.join('; ')}" names the trip`);
+            assert.equal(new Set(events).size, events.length, `${at}: "${events.join('; ')}" repeats an event`);
+          }
+        }
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+      }
     }
   });
 }
