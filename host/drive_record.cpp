@@ -207,7 +207,7 @@ std::string DriveRecorder::tripCause(const PluginSession& session, double t, flo
     if (hasLast_ && handle < last_.driverBrake && brake <= last_.brake) {
         std::string cause = fmt::format("brake {} {} as the driver's handle went to {}", brake,
                                         brake == last_.brake ? "kept" : "returned", handle);
-        if (!litBefore.empty()) cause += fmt::format("; lit: {}", fmt::join(litBefore, ", "));
+        if (!litBefore.empty()) cause += fmt::format(" (lit: {})", fmt::join(litBefore, ", "));
         return cause;
     }
     return fmt::format("at {:.1f} km/h", speed);

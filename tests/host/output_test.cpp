@@ -421,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"ended: driver gave up",
                   ">why: three resets at 0.0 m did not release the ATS brake: brake 9 returned, the driver's handle "
                   "at 8<",
-                  ">trip: brake 9 kept as the driver's handle went to 0; lit: deadman's grip held, ATS off<"},
+                  ">trip: brake 9 kept as the driver's handle went to 0 (lit: deadman's grip held, ATS off)<"},
                  {"trip: at "}}),
     [](const auto& info) { return std::string(info.param.name); });
 
