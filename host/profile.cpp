@@ -132,9 +132,12 @@ double LimitExpression::at(int node, double signal, double value) const noexcept
     return 0.0;
 }
 
-bool LimitExpression::uses(char field) const noexcept {
-    const char op = field == 'v' || field == 's' ? field : '\0';
-    return std::any_of(nodes_.begin(), nodes_.end(), [op](const Node& n) { return n.op == op; });
+bool LimitExpression::readsValue() const noexcept {
+    return std::any_of(nodes_.begin(), nodes_.end(), [](const Node& n) { return n.op == 'v'; });
+}
+
+bool LimitExpression::readsSignal() const noexcept {
+    return std::any_of(nodes_.begin(), nodes_.end(), [](const Node& n) { return n.op == 's'; });
 }
 
 double LimitExpression::evaluate(std::int32_t signal, std::int32_t value) const noexcept {
@@ -448,8 +451,8 @@ public:
                     }
                     // A limit that reads only fields the check fixes is known now; one that reads a field the
                     // check leaves open is checked against the beacons of a drive (checkBeaconLimit).
-                    const bool readsOpenField = (check.limit.uses('s') && !check.signal) ||
-                                                (check.limit.uses('v') && !check.value);
+                    const bool readsOpenField = (check.limit.readsSignal() && !check.signal) ||
+                                                (check.limit.readsValue() && !check.value);
                     if (!readsOpenField) {
                         const double value = check.limit.evaluate(check.signal.value_or(0), check.value.value_or(0));
                         if (!std::isfinite(value)) {

@@ -43,8 +43,9 @@ public:
     static LimitExpression constant(double value);
     double evaluate(std::int32_t signal, std::int32_t value) const noexcept;
     const std::string& text() const noexcept { return text_; }
-    // Whether the expression reads the beacon's `value` or `signal`.
-    bool uses(char field) const noexcept;
+    // Whether the expression reads the beacon's `value`, its `signal`.
+    bool readsValue() const noexcept;
+    bool readsSignal() const noexcept;
 
 private:
     struct Node {
