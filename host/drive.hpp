@@ -102,7 +102,7 @@ inline constexpr std::size_t maxPlotLamps = 4;
 // Throws InputError "file:line: what".
 Drive parseDrive(const InputFile& file);
 
-class Profile;
+struct Profile;
 // Throws InputError "profile:line: ..." when a beacon the drive passes or a SetBeaconData call it makes meets a
 // check of the profile whose limit is no finite number for it (Profile::checkBeaconLimit).
 void checkBeaconLimits(const Drive& drive, const Profile& profile);
