@@ -1,7 +1,8 @@
 // Fuzz target of the drive reader: the input is a drive file's bytes. The reader returns a drive or refuses it with
 // one line (fuzz/read_checks.hpp); a drive it returns stays within the bounds the simulator relies on: a frame step
 // and a time limit that bound its frames, a clock that fits the plug-in's int32 milliseconds, notch tables as long
-// as the train's notches, and beacons and stations on the line.
+// as the train's notches, beacons and stations on the line, calls by location or time that the drive can reach,
+// and names that the trace, the plot and the report can hold.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -66,11 +67,18 @@ void checkDrive(const atshost::Drive& drive) {
     if (drive.lamps.size() > atshost::maxPlotLamps) fail("more plot rows than the plot has", "");
     for (const auto& lamp : drive.lamps) {
         if (lamp.slot >= 256) fail("a plot row of no panel slot", fmt::format("{}", lamp.slot));
+        if (auto fault = atshost::nameFault(lamp.name)) fail("a plot row's name the outputs cannot hold", *fault);
+    }
+    for (const auto& station : drive.stations) {
+        if (auto fault = atshost::nameFault(station.name)) fail("a station name the outputs cannot hold", *fault);
     }
     checkOnTheLine(drive, drive.beacons, "beacon");
     checkOnTheLine(drive, drive.stations, "station");
     for (const auto& timed : drive.timedCalls) {
         if (!callOfTheDriver(timed.call.entry)) fail("an `at` call the host makes itself", "");
+        if (timed.byLocation ? !(timed.at <= drive.length) : !(timed.at >= 0.0 && timed.at <= drive.timeLimit)) {
+            fail("an `at` call the drive never reaches", fmt::format("line {}: at {}", timed.line, timed.at));
+        }
     }
     for (const auto& call : drive.resetCalls) {
         if (!callOfTheDriver(call.entry)) fail("a reset call the host makes itself", "");

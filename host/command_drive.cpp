@@ -169,6 +169,7 @@ int driveCommand(const DriveOptions& options, std::FILE* out, std::FILE* err) {
     return exitCodeOf(err, [&] {
         Drive drive = readDriveFor(options.drive, options.plugin, options.anyPlugin, options.step);
         const std::optional<Profile> profile = chooseProfile(options.profile, options.plugin, options.anyPlugin);
+        if (profile) checkBeaconLimits(drive, *profile);
         RecordWindow window;
         window.byTime = options.axis != "location";
         if (options.from) window.from = *options.from;

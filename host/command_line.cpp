@@ -2,7 +2,10 @@
 #include "host/text_input.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -28,6 +31,28 @@ void profileOption(CLI::App* command, std::optional<std::string>& profile, const
 }
 void anyPluginFlag(CLI::App* command, bool& anyPlugin, const char* use) {
     command->add_flag("--any-plugin", anyPlugin, fmt::format("{} whose plugin header names another plug-in", use));
+}
+
+// --step takes the forms of a drive's `step` line: a decimal (0.016) or a/b (1/60), each part of a/b a number
+// greater than 0. Its range is checked where it replaces the drive's step.
+CLI::Option* stepOption(CLI::App* command, std::optional<double>& step) {
+    const auto convert = [&step](const std::string& text) {
+        try {
+            const std::size_t slash = text.find('/');
+            if (slash == std::string::npos) {
+                step = parseFinite(text, "the frame step", -std::numeric_limits<double>::max());
+                return;
+            }
+            const double a = parseFinite(text.substr(0, slash), "the frame step", 0.0);
+            const double b = parseFinite(text.substr(slash + 1), "the frame step", 0.0);
+            if (!(a > 0.0 && b > 0.0)) throw ParseFailure("both parts of a/b must be greater than 0");
+            step = a / b;
+        } catch (const ParseFailure& failure) {
+            throw CLI::ValidationError("--step", failure.what());
+        }
+    };
+    return command->add_option_function<std::string>("--step", convert,
+                                                     "Frame step in seconds, a decimal or a/b (overrides the drive's)");
 }
 
 }  // namespace
@@ -66,7 +91,7 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     optional(driveCommand, "--from", drive.from, "Plot from this time (s) or location (m) on");
     optional(driveCommand, "--to", drive.to, "Plot up to this time (s) or location (m)");
     profileOption(driveCommand, drive.profile, "slots, keys and beacons");
-    optional(driveCommand, "--step", drive.step, "Frame step in seconds (overrides the drive's step)");
+    stepOption(driveCommand, drive.step);
     driveCommand->add_flag("--timing", drive.timing, "Print the wall-clock time and frames per second to stderr");
     anyPluginFlag(driveCommand, drive.anyPlugin, "Run a drive");
 
@@ -75,7 +100,7 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     pluginArgument(lockCommand, lock.plugin);
     lockCommand->add_option("drive", lock.drive, "Drive file")->required();
     lockCommand->add_option("-o", lock.output, "The call script to write")->required();
-    optional(lockCommand, "--step", lock.step, "Frame step in seconds (overrides the drive's step)");
+    stepOption(lockCommand, lock.step);
     anyPluginFlag(lockCommand, lock.anyPlugin, "Run a drive");
 
     CabOptions& cab = line.cab;
@@ -119,6 +144,19 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     else if (*cabCommand) line.command = CommandLine::Command::Cab;
     else if (*diffCommand) line.command = CommandLine::Command::Diff;
     else if (*demoCommand) line.command = CommandLine::Command::Demo;
+    if (line.command == CommandLine::Command::Drive) {
+        // --from and --to choose the part of the drive the plot and the report show.
+        for (const auto& [name, value] : {std::pair{"--from", drive.from}, std::pair{"--to", drive.to}}) {
+            if (value && !std::isfinite(*value)) {
+                fmt::print(err, "atshost: {} {} is not a finite number\n", name, *value);
+                return 2;
+            }
+            if (value && !drive.plot && !drive.report) {
+                fmt::print(err, "atshost: {} requires --plot or --report\n", name);
+                return 2;
+            }
+        }
+    }
     if (line.command == CommandLine::Command::None) {
         fmt::print(err, "atshost: a command is required: run, drive, lock, cab, diff or demo (atshost --help)\n");
         return 2;

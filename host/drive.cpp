@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "host/drive_summary.hpp"
+#include "host/profile.hpp"
 
 namespace atshost {
 namespace {
@@ -51,6 +52,12 @@ double parseStep(std::string_view text) {
         step = positive(text.substr(0, slash), "step") / positive(text.substr(slash + 1), "step");
     }
     return checkedStep(step, "step");
+}
+
+// A name the trace, the plot and the report show (nameFault says which names they can hold).
+std::string shownName(std::string_view text, std::string_view owner) {
+    if (auto fault = nameFault(text)) throw ParseFailure(fmt::format("{}: name {}", owner, *fault));
+    return std::string(text);
 }
 
 // Beacons and stations lie on the line the train runs: after the start (one at the start would never be passed)
@@ -167,7 +174,7 @@ Drive parseDrive(const InputFile& file) {
                 auto s = placed<LineStation>(line, f);
                 if (auto v = f.take("dwell")) s.dwell = parseFinite(*v, "dwell", 0.0);
                 if (auto v = f.take("window")) s.window = positive(*v, "window");
-                if (auto v = f.take("name")) s.name = std::string(*v);
+                if (auto v = f.take("name")) s.name = shownName(*v, "station");
                 f.finish();
                 drive.stations.push_back(s);
             } else if (key == "target") {
@@ -202,7 +209,7 @@ Drive parseDrive(const InputFile& file) {
                 NamedWords f = settings(line, "plot");
                 PlotLamp lamp;
                 lamp.slot = static_cast<std::size_t>(intInRange(f.require("panel"), "panel", 0, 255));
-                lamp.name = std::string(f.require("name"));
+                lamp.name = shownName(f.require("name"), "plot");
                 f.finish();
                 if (drive.lamps.size() == maxPlotLamps) {
                     throw ParseFailure(fmt::format("plot: at most {} panel slots", maxPlotLamps));
@@ -287,6 +294,7 @@ Drive parseDrive(const InputFile& file) {
         try {
             if (line->words.front().value == "reset") {
                 drive.resetCalls.push_back(parseCall(line->words, 1, context));
+                drive.resetLines.push_back(line->number);
                 continue;
             }
             if (line->words.size() < 2 || !line->words[1].named ||
@@ -298,6 +306,17 @@ Drive parseDrive(const InputFile& file) {
             timed.at = timed.byLocation ? anyFinite(line->words[1].value, "location")
                                         : parseFinite(line->words[1].value, "time", 0.0);
             timed.call = parseCall(line->words, 2, context);
+            timed.line = line->number;
+            // A call the drive can never make is bad input, as a beacon beyond the end of the line is: the drive
+            // ends at the end of the line and at its time limit.
+            if (timed.byLocation && timed.at > drive.length) {
+                throw ParseFailure(fmt::format("at: location={} is not on the line, which runs up to {} m", timed.at,
+                                               drive.length));
+            }
+            if (!timed.byLocation && timed.at > drive.timeLimit) {
+                throw ParseFailure(fmt::format("at: time={} is after the drive's time limit of {} s", timed.at,
+                                               drive.timeLimit));
+            }
             drive.timedCalls.push_back(timed);
         } catch (const ParseFailure& failure) {
             throw file.error(line->number, failure.what());
@@ -313,6 +332,22 @@ Drive parseDrive(const InputFile& file) {
     checkOnePerPlace(file, drive.stations, "station");
     checkOnePerPlace(file, drive.targets, "target");
     return drive;
+}
+
+void checkBeaconLimits(const Drive& drive, const Profile& profile) {
+    const std::int32_t cars = drive.train.cars;
+    const auto from = [&](int line) { return fmt::format("{}:{}", drive.path, line); };
+    for (const LineBeacon& b : drive.beacons) profile.checkBeaconLimit(b.data, cars, from(b.line));
+    for (const TimedCall& timed : drive.timedCalls) {
+        if (timed.call.entry == Entry::SetBeaconData) {
+            profile.checkBeaconLimit(timed.call.beacon, cars, from(timed.line));
+        }
+    }
+    for (std::size_t i = 0; i < drive.resetCalls.size(); ++i) {
+        if (drive.resetCalls[i].entry == Entry::SetBeaconData) {
+            profile.checkBeaconLimit(drive.resetCalls[i].beacon, cars, from(drive.resetLines[i]));
+        }
+    }
 }
 
 }  // namespace atshost

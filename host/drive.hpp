@@ -50,6 +50,7 @@ struct TimedCall {
     bool byLocation = false;
     double at = 0.0;  // s or m
     Call call;
+    int line = 0;
 };
 
 enum class AtsBrakeReaction : std::uint8_t {
@@ -90,6 +91,7 @@ struct Drive {
     std::vector<SpeedTarget> targets;   // sorted by location, one at a place; the first holds from the start
     std::vector<TimedCall> timedCalls;  // in file order
     std::vector<Call> resetCalls;
+    std::vector<int> resetLines;  // the line of each reset call
     DriverSpec driver;
     std::vector<SummaryExpect> expects;
     std::vector<PlotLamp> lamps;  // at most maxPlotLamps
@@ -99,6 +101,11 @@ inline constexpr std::size_t maxPlotLamps = 4;
 
 // Throws InputError "file:line: what".
 Drive parseDrive(const InputFile& file);
+
+struct Profile;
+// Throws InputError "profile:line: ..." when a beacon the drive passes or a SetBeaconData call it makes meets a
+// check of the profile whose limit is no finite number for it (Profile::checkBeaconLimit).
+void checkBeaconLimits(const Drive& drive, const Profile& profile);
 
 // The frame step of a drive, in seconds: from the drive's `step` line or `--step` on the command line.
 inline constexpr double minStep = 0.0001;

@@ -216,6 +216,9 @@ std::string DriveRecorder::tripCause(const PluginSession& session, double t, flo
 void DriveRecorder::frame(const PluginSession& session, double t, double x, double v, bool atsBrake, bool tripped,
                           std::string_view marks) {
     const double at = window_.byTime ? t : x;
+    if (frames_ == 0 || at < lowest_) lowest_ = at;
+    if (frames_ == 0 || at > highest_) highest_ = at;
+    frames_ += 1;
     if (at < window_.from || at > window_.to) return;
     if (!started_) start(session, t, x);
     const auto speed = static_cast<float>(v);
@@ -288,6 +291,16 @@ void DriveRecorder::frame(const PluginSession& session, double t, double x, doub
 }
 
 void DriveRecorder::finish() {
+    // A window that held no frame would give an empty plot and report: --from or --to is beyond the drive.
+    if (!started_ && frames_ > 0) {
+        std::string given;
+        if (std::isfinite(window_.from)) given += fmt::format("--from {:g}", window_.from);
+        if (std::isfinite(window_.to)) given += fmt::format("{}--to {:g}", given.empty() ? "" : " ", window_.to);
+        const char* unit = window_.byTime ? "s" : "m";
+        throw InputError(fmt::format("{}: no frame of the drive lies in this part of it (its frames run from {:g} {} "
+                                     "to {:g} {})",
+                                     given, lowest_, unit, highest_, unit));
+    }
     if (!lastKept_) addPoint(last_, false);
     lastKept_ = true;
 }

@@ -81,7 +81,8 @@ public:
     // began in it.
     void frame(const PluginSession& session, double t, double x, double v, bool atsBrake, bool tripped,
                std::string_view marks);
-    // The end of the drive: the last frame is kept as a point.
+    // The end of the drive: the last frame is kept as a point. Throws InputError naming --from and --to when no
+    // frame of the drive fell into the window.
     void finish();
 
     const Drive& drive() const noexcept { return drive_; }
@@ -129,6 +130,8 @@ private:
     std::size_t droppedChanges_ = 0;
     std::size_t totalChanges_ = 0;
     bool started_ = false;
+    std::size_t frames_ = 0;             // of the whole drive, in the window or not
+    double lowest_ = 0.0, highest_ = 0.0;  // the least and the greatest time or location of those frames
     Point last_{};
     bool hasLast_ = false;  // last_ holds the previous recorded frame
     bool lastKept_ = true;

@@ -132,10 +132,25 @@ double LimitExpression::at(int node, double signal, double value) const noexcept
     return 0.0;
 }
 
+bool LimitExpression::readsValue() const noexcept {
+    return std::any_of(nodes_.begin(), nodes_.end(), [](const Node& n) { return n.op == 'v'; });
+}
+
+bool LimitExpression::readsSignal() const noexcept {
+    return std::any_of(nodes_.begin(), nodes_.end(), [](const Node& n) { return n.op == 's'; });
+}
+
 double LimitExpression::evaluate(std::int32_t signal, std::int32_t value) const noexcept {
     if (nodes_.empty()) return 0.0;
     return at(static_cast<int>(nodes_.size() - 1), signal, value);
 }
+
+namespace {
+
+// A value that is not finite as a message writes it: NaN without a sign, inf and -inf.
+std::string notFinite(double value) { return std::isnan(value) ? "NaN" : fmt::format("{}", value); }
+
+}  // namespace
 
 // --- Lookups --------------------------------------------------------------------------------------------------------
 
@@ -168,6 +183,24 @@ std::optional<double> Profile::beaconLimit(const ATS_BEACONDATA& data, std::int3
         return check.limit.evaluate(data.signal, data.value);
     }
     return std::nullopt;
+}
+
+void Profile::checkBeaconLimit(const ATS_BEACONDATA& data, std::int32_t cars, std::string_view from) const {
+    const NamedBeacon* b = beacon(data.type);
+    if (b == nullptr) return;
+    for (const BeaconCheck& check : b->checks) {
+        if (check.signal && *check.signal != data.signal) continue;
+        if (check.value && *check.value != data.value) continue;
+        if (cars < check.cars) continue;
+        const double limit = check.limit.evaluate(data.signal, data.value);
+        if (!std::isfinite(limit)) {
+            throw InputError(fmt::format("{}:{}: limit \"{}\" is {} for the beacon type={} signal={} value={} at {}, "
+                                         "not a number of km/h",
+                                         path, check.line, clip(check.limit.text()), notFinite(limit), data.type,
+                                         data.signal, data.value, from));
+        }
+        return;
+    }
 }
 
 std::optional<double> Profile::panelLimit(const std::int32_t* values) const noexcept {
@@ -249,6 +282,19 @@ public:
         return s->get();
     }
 
+    // A name the trace, the plot or the report shows (nameFault), and a text for people that the plot and the
+    // report show (textFault).
+    std::string shownName(const toml::table& table, std::string_view key) const {
+        std::string name = text(table, key, true);
+        if (auto fault = nameFault(name)) fail(table, key, fmt::format("'{}' {}", key, *fault));
+        return name;
+    }
+    std::string shownText(const toml::table& table, std::string_view key) const {
+        std::string words = text(table, key, false);
+        if (auto fault = textFault(words)) fail(table, key, fmt::format("'{}' {}", key, *fault));
+        return words;
+    }
+
     std::int32_t integer(const toml::node& n, std::string_view what, std::int64_t low, std::int64_t high) const {
         const auto* i = n.as_integer();
         if (i == nullptr) fail(n, fmt::format("{} must be an integer", what));
@@ -319,9 +365,16 @@ public:
                 fail(t, "kind", key == "sound" ? "a sound slot is of kind sound or unused"
                                                : "a panel slot is of kind lamp, number, code or unused");
             }
-            slot.text = text(t, "text", false);
+            slot.text = shownText(t, "text");
             slot.limit = number(t, "limit");
             if (slot.limit && slot.kind != SlotKind::Lamp) fail(t, "limit", "only a lamp shows a limit");
+            // The record keeps a lamp's limit as a float, as the panel's limit is compared with the speed.
+            if (slot.limit && !std::isfinite(*slot.limit)) {
+                fail(t, "limit", fmt::format("'limit' {} is not a finite number of km/h", notFinite(*slot.limit)));
+            }
+            if (slot.limit && !std::isfinite(static_cast<float>(*slot.limit))) {
+                fail(t, "limit", fmt::format("'limit' {} is too large for a speed (km/h, as a float)", *slot.limit));
+            }
             for (std::int32_t s : numbers) {
                 const int line = static_cast<int>(n.source().begin.line);
                 if (!seen.emplace(s, line).second) {
@@ -344,7 +397,7 @@ public:
             if (k == nullptr) fail(t, "'key' is missing");
             NamedKey key{integer(*k, "'key'", std::numeric_limits<std::int32_t>::min(),
                                  std::numeric_limits<std::int32_t>::max()),
-                         text(t, "name", true), false};
+                         shownName(t, "name"), false};
             if (const toml::node* h = t.get("hold")) {
                 const auto* flag = h->as_boolean();
                 if (flag == nullptr) fail(*h, "'hold' must be true or false");
@@ -371,8 +424,8 @@ public:
             for (const NamedBeacon& other : out) {
                 if (other.type == b.type) fail(t, fmt::format("beacon type {} is named twice", b.type));
             }
-            b.name = text(t, "name", true);
-            b.text = text(t, "text", false);
+            b.name = shownName(t, "name");
+            b.text = shownText(t, "text");
             if (const toml::array* checks = list(t, "checks")) {
                 for (const toml::node& c : *checks) {
                     const toml::table& ct = entry(c, "checks");
@@ -383,6 +436,7 @@ public:
                     check.cars = optionalInt(ct, "cars").value_or(0);
                     const toml::node* limit = ct.get("limit");
                     if (limit == nullptr) fail(ct, "'limit' is missing");
+                    check.line = static_cast<int>(limit->source().begin.line);
                     if (const auto* s = limit->as_string()) {
                         try {
                             check.limit = LimitExpression::parse(s->get());
@@ -390,7 +444,21 @@ public:
                             fail(*limit, e.what());
                         }
                     } else if (const auto l = number(ct, "limit")) {
+                        if (!std::isfinite(*l)) {
+                            fail(*limit, fmt::format("'limit' {} is not a finite number of km/h", notFinite(*l)));
+                        }
                         check.limit = LimitExpression::constant(*l);
+                    }
+                    // A limit that reads only fields the check fixes is known now; one that reads a field the
+                    // check leaves open is checked against the beacons of a drive (checkBeaconLimit).
+                    const bool readsOpenField = (check.limit.readsSignal() && !check.signal) ||
+                                                (check.limit.readsValue() && !check.value);
+                    if (!readsOpenField) {
+                        const double value = check.limit.evaluate(check.signal.value_or(0), check.value.value_or(0));
+                        if (!std::isfinite(value)) {
+                            fail(*limit, fmt::format("limit \"{}\" is {}, not a number of km/h",
+                                                     clip(check.limit.text()), notFinite(value)));
+                        }
                     }
                     b.checks.push_back(std::move(check));
                 }

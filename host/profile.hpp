@@ -43,6 +43,9 @@ public:
     static LimitExpression constant(double value);
     double evaluate(std::int32_t signal, std::int32_t value) const noexcept;
     const std::string& text() const noexcept { return text_; }
+    // Whether the expression reads the beacon's `value`, its `signal`.
+    bool readsValue() const noexcept;
+    bool readsSignal() const noexcept;
 
 private:
     struct Node {
@@ -62,6 +65,7 @@ struct BeaconCheck {
     std::optional<std::int32_t> value;
     std::int32_t cars = 0;  // the least number of cars the check applies to
     LimitExpression limit;
+    int line = 0;  // of its limit in the profile
 };
 
 struct NamedBeacon {
@@ -86,6 +90,10 @@ struct Profile {
     const NamedBeacon* beacon(std::int32_t type) const noexcept;
     // The limit a beacon's check sets on a train of `cars` cars, if the profile knows one.
     std::optional<double> beaconLimit(const ATS_BEACONDATA& beacon, std::int32_t cars) const noexcept;
+    // Throws InputError "profile:line: ..." when the check that `beacon` matches on a train of `cars` cars sets a
+    // limit that is no finite number (sqrt(0 - value) for a positive value), which no plot or report can show;
+    // `from` says where the beacon comes from ("d.drive:16").
+    void checkBeaconLimit(const ATS_BEACONDATA& beacon, std::int32_t cars, std::string_view from) const;
     // The supervised limit the panel shows: the lowest limit of the lit limit lamps, if any is lit.
     std::optional<double> panelLimit(const std::int32_t* panel) const noexcept;
     bool hasPanelLimit() const noexcept;

@@ -141,6 +141,61 @@ std::string clip(std::string_view text) {
 
 std::string quoted(std::string_view text) { return fmt::format("'{}'", clip(text)); }
 
+namespace {
+
+// The first byte or character of `text` that is not UTF-8 or is a control character, and why, or nothing.
+std::optional<std::string> encodingFault(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x20 || b == 0x7f) {
+            return fmt::format("the control character \\x{:02x}, which the plot and the report cannot show", b);
+        }
+        const Character c = characterAt(text, i);
+        if (c.length == 1 && b >= 0x80) {
+            // characterAt does not decode a C1 control character; it is well-formed UTF-8 all the same.
+            const bool c1 = b == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                            static_cast<unsigned char>(text[i + 1]) < 0xa0;
+            if (c1) {
+                return fmt::format("the control character \\u{{{:04x}}}, which the plot and the report cannot show",
+                                   static_cast<unsigned char>(text[i + 1]));
+            }
+            return fmt::format("the byte \\x{:02x}, which is not UTF-8 as the plot and the report are", b);
+        }
+        i += c.length;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> nameFault(std::string_view name) {
+    if (auto fault = encodingFault(name)) {
+        return fmt::format("{} holds {}", quoted(name), *fault);
+    }
+    for (const char c : name) {
+        switch (c) {
+            case ',': return fmt::format("{} holds ',', which separates the columns of the trace (CSV)", quoted(name));
+            case '"': return fmt::format("{} holds '\"', which quotes a field of the trace (CSV)", quoted(name));
+            case ';':
+                return fmt::format("{} holds ';', which separates the items of the trace's events column",
+                                   quoted(name));
+            case '[':
+            case ']':
+                return fmt::format("{} holds '{}', which marks what the host saw in the trace's events column",
+                                   quoted(name), c);
+            default: break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> textFault(std::string_view text) {
+    if (auto fault = encodingFault(text)) {
+        return fmt::format("{} holds {}", quoted(text), *fault);
+    }
+    return std::nullopt;
+}
+
 InputFile splitInput(std::string path, std::string text) {
     InputFile file;
     file.path = std::move(path);

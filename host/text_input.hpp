@@ -66,6 +66,16 @@ std::vector<Word> splitWords(std::string_view line);
 std::string clip(std::string_view text);
 std::string quoted(std::string_view text);
 
+// What is wrong with a name that a drive or a profile gives and the trace, the plot or the report shows (a
+// station, a plot row, a beacon type, a key), or nothing. A name is UTF-8 without control characters (C0, DEL,
+// C1), which an SVG or a JSON page cannot hold, and without the characters that structure the trace: ',' between
+// its columns, '"' that would quote a CSV field, "; " between the items of its events column and '[' ']' around
+// the host's marks in it (`[station NAME]`, which a trace is read back by).
+std::optional<std::string> nameFault(std::string_view name);
+// The same for a text for people (a profile's `text`), which only the plot and the report show: UTF-8 without
+// control characters.
+std::optional<std::string> textFault(std::string_view text);
+
 // The named words of a line after its head, each to be taken once by name; a word given twice, one left over at
 // the end or a missing required one is an error. Calls may also have one bare word (KeyDown 4); settings lines
 // (drives) may not.

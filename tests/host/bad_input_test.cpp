@@ -65,6 +65,19 @@ const std::string spec = "SetVehicleSpec brakeNotches=8\nInitialize 0\n";
 const std::string script = spec + "Elapse speed=0\nexpect brake=0\n";
 const std::string drive = "line length=500\ntarget at=0 speed=40\nexpect end=line\n";
 const std::string trace = "time_ms,location_m,brake,events\n0,0.000,9,SetBrake 9\n17,0.000,9,\n";
+// A drive that passes a type-9 beacon, and a profile of that type whose check's limit is `limit`.
+const std::string beaconDrive = "line length=500\ntarget at=0 speed=40\nbeacon at=100 type=9 signal=0 value=60\n";
+std::string limitProfile(const std::string& limit) {
+    return "plugin = \"orsadastd\"\nbeacons = [ { type = 9, name = \"x\", checks = [ { limit = " + limit + " } ] } ]\n";
+}
+// A profile whose panel slot 1 is a lamp that shows the limit `limit`.
+std::string lampProfile(const std::string& limit) {
+    return "plugin = \"orsadastd\"\npanel = [ { slot = 1, name = \"a\", kind = \"lamp\", limit = " + limit + " } ]\n";
+}
+// A drive with a station of the name `name` (as the drive file writes it).
+std::string stationDrive(const std::string& name) {
+    return "line length=500\ntarget at=0 speed=40\nstation at=300 name=" + name + "\n";
+}
 // A drive of 70 000 frames, whose trace (some 7 MB) is written in blocks while it runs.
 const std::string longDrive =
     "step 0.001\nlimit time=70\nline length=100000\ntarget at=0 speed=80\nat time=0 KeyDown 0\n";
@@ -328,6 +341,63 @@ const std::vector<Row>& rows() {
           {"p.toml", "plugin = \"orsadastd\"\nbeacons = [ { type = 9, name = \"x\", checks = [ { limit = \"value + * 5\" } ] } ]\n"}},
          {"drive", "{plugin}", "d.drive", "--profile", "p.toml"}, 2,
          "p.toml:2: limit \"value + * 5\": unexpected '*' at column 9"},
+        {"ProfileLimitNotFiniteForABeacon", All,
+         {{"d.drive", beaconDrive}, {"p.toml", limitProfile("\"sqrt(0 - value)\"")}, {"p.svg", "older plot"}},
+         {"drive", "{plugin}", "d.drive", "--profile", "p.toml", "--plot", "p.svg", "--report", "r.html"}, 2,
+         "p.toml:2: limit \"sqrt(0 - value)\" is NaN for the beacon type=9 signal=0 value=60 at d.drive:3, not a "
+         "number of km/h"},
+        {"ProfileLimitNotFiniteForABeaconCall", All,
+         {{"d.drive", drive + "at time=1 SetBeaconData type=9 signal=0 value=0\n"},
+          {"p.toml", limitProfile("\"value / 0\"")}},
+         {"drive", "{plugin}", "d.drive", "--profile", "p.toml", "--trace", "t.csv"}, 2,
+         "p.toml:2: limit \"value / 0\" is NaN for the beacon type=9 signal=0 value=0 at d.drive:4, not a number of "
+         "km/h"},
+        {"ProfileLimitNotFiniteForAResetCall", All,
+         {{"d.drive", drive + "reset SetBeaconData type=9 signal=0 value=60\n"},
+          {"p.toml", limitProfile("\"value / 0\"")}},
+         {"drive", "{plugin}", "d.drive", "--profile", "p.toml"}, 2,
+         "p.toml:2: limit \"value / 0\" is inf for the beacon type=9 signal=0 value=60 at d.drive:4, not a number of "
+         "km/h"},
+        {"ProfileLimitNeverFinite", All, {{"s.script", script}, {"p.toml", limitProfile("\"1 / 0\"")}},
+         {"run", "{plugin}", "s.script", "--profile", "p.toml"}, 2,
+         "p.toml:2: limit \"1 / 0\" is inf, not a number of km/h"},
+        {"ProfileLimitNotFiniteForItsFields", All,
+         {{"s.script", script},
+          {"p.toml", "plugin = \"orsadastd\"\nbeacons = [ { type = 9, name = \"x\", checks = [\n"
+                     "  { signal = 0, value = 0, limit = \"value / signal\" } ] } ]\n"}},
+         {"run", "{plugin}", "s.script", "--profile", "p.toml"}, 2,
+         "p.toml:3: limit \"value / signal\" is NaN, not a number of km/h"},
+        {"ProfileLimitNan", All, {{"s.script", script}, {"p.toml", limitProfile("nan")}},
+         {"run", "{plugin}", "s.script", "--profile", "p.toml"}, 2,
+         "p.toml:2: 'limit' NaN is not a finite number of km/h"},
+        {"ProfileLampLimitInf", All,
+         {{"s.script", script},
+          {"p.toml", lampProfile("-inf")}},
+         {"run", "{plugin}", "s.script", "--profile", "p.toml"}, 2,
+         "p.toml:2: 'limit' -inf is not a finite number of km/h"},
+        {"ProfileLampLimitBeyondAFloat", All,
+         {{"s.script", script},
+          {"p.toml", lampProfile("1e39")}},
+         {"run", "{plugin}", "s.script", "--profile", "p.toml"}, 2,
+         "p.toml:2: 'limit' 1e+39 is too large for a speed (km/h, as a float)"},
+        // Names the trace, the plot and the report show: no character that structures the trace, UTF-8 without
+        // control characters.
+        {"ProfileKeyNameWithSemicolon", All,
+         {{"s.script", script}, {"p.toml", "plugin = \"orsadastd\"\nkeys = [ { key = 4, name = \"reset; bell\" } ]\n"}},
+         {"run", "{plugin}", "s.script", "--profile", "p.toml"}, 2,
+         "p.toml:2: 'name' 'reset; bell' holds ';', which separates the items of the trace's events column"},
+        {"ProfileBeaconNameWithQuote", All,
+         {{"s.script", script},
+          {"p.toml", "plugin = \"orsadastd\"\n\n[[beacons]]\ntype = 9\nname = \"the \\\"check\\\"\"\n"}},
+         {"run", "{plugin}", "s.script", "--profile", "p.toml"}, 2,
+         "p.toml:5: 'name' 'the \"check\"' holds '\"', which quotes a field of the trace (CSV)"},
+        {"ProfileTextWithControlCharacter", All,
+         {{"s.script", script},
+          {"p.toml", "plugin = \"orsadastd\"\npanel = [\n"
+                     "  { slot = 1, name = \"a\", kind = \"lamp\", text = \"a\\u0085b\" } ]\n"}},
+         {"run", "{plugin}", "s.script", "--profile", "p.toml"}, 2,
+         "p.toml:3: 'text' 'a\\xc2\\x85b' holds the control character \\u{0085}, which the plot and the report "
+         "cannot show"},
         {"ProfileMissing", All, {{"s.script", script}}, {"run", "{plugin}", "s.script", "--profile", "p.toml"}, 2,
          "p.toml: cannot open: ..."},
         {"TraceIsTheProfile", All, {{"s.script", script}, {"p.toml", "plugin = \"orsadastd\"\n"}},
@@ -344,6 +414,18 @@ const std::vector<Row>& rows() {
          2, "atshost: --axis: distance not in {time,location}"},
         {"WindowBackwards", All, {{"d.drive", drive}},
          {"drive", "{plugin}", "d.drive", "--plot", "p.svg", "--from", "50", "--to", "10"}, 2, "--from 50 is after --to 10"},
+        {"WindowNotFinite", All, {{"d.drive", drive}},
+         {"drive", "{plugin}", "d.drive", "--plot", "p.svg", "--from", "nan"}, 2,
+         "atshost: --from nan is not a finite number"},
+        {"WindowWithoutPlot", All, {{"d.drive", drive}},
+         {"drive", "{plugin}", "d.drive", "--trace", "t.csv", "--to", "10"}, 2,
+         "atshost: --to requires --plot or --report"},
+        {"WindowAfterTheDrive", All, {{"d.drive", drive}, {"p.svg", "older plot"}},
+         {"drive", "{plugin}", "d.drive", "--plot", "p.svg", "--trace", "t.csv", "--from", "5000", "--to", "6000"}, 2,
+         "--from 5000 --to 6000: no frame of the drive lies in this part of it (its frames run from 0 s to ..."},
+        {"WindowBehindTheLine", All, {{"d.drive", drive}},
+         {"drive", "{plugin}", "d.drive", "--report", "r.html", "--axis", "location", "--to", "-5"}, 2,
+         "--to -5: no frame of the drive lies in this part of it (its frames run from 0 m to ..."},
         {"ReportIsTheDrive", All, {{"d.drive", drive}}, {"drive", "{plugin}", "d.drive", "--report", "d.drive"}, 2,
          "d.drive: --report names the drive (d.drive), which the run reads"},
         {"ReportAndPlotTheSameFile", All, {{"d.drive", drive}},
@@ -387,6 +469,11 @@ const std::vector<Row>& rows() {
          "d.drive:1: step must be from 0.0001 to 1 second"},
         {"StepOptionZero", All, {{"d.drive", drive}}, {"drive", "{plugin}", "d.drive", "--step", "0"}, 2,
          "--step: the frame step must be from 0.0001 to 1 second"},
+        {"StepOptionFractionOfZero", All, {{"d.drive", drive}}, {"drive", "{plugin}", "d.drive", "--step", "1/0"}, 2,
+         "atshost: --step: both parts of a/b must be greater than 0"},
+        {"StepOptionNotANumber", All, {{"d.drive", drive}},
+         {"lock", "{plugin}", "d.drive", "-o", "l.script", "--step", "1/x"}, 2,
+         "atshost: --step: the frame step 'x' is not a number"},
         {"DriveElapseCall", All, {{"d.drive", "line length=500\ntarget at=0 speed=40\nat time=3 Elapse speed=3\n"}},
          {"drive", "{plugin}", "d.drive"}, 2, "d.drive:3: Elapse is made by the host in every frame of a drive"},
         {"DriveAtWithoutTrigger", All, {{"d.drive", "line length=500\ntarget at=0 speed=40\nat KeyDown 3\n"}},
@@ -408,6 +495,26 @@ const std::vector<Row>& rows() {
                                                   "signal=0 value=0\n"}},
          {"drive", "{plugin}", "d.drive"}, 2,
          "d.drive:3: beacon: at=600 is not on the line, which runs after the start at 0 m up to 500 m"},
+        {"DriveCallBeyondTheEnd", All,
+         {{"d.drive", "line length=500\ntarget at=0 speed=40\nat location=600 KeyDown 1\n"}},
+         {"drive", "{plugin}", "d.drive"}, 2, "d.drive:3: at: location=600 is not on the line, which runs up to 500 m"},
+        {"DriveCallAfterTheTimeLimit", All,
+         {{"d.drive", "line length=500\ntarget at=0 speed=40\nat time=1e12 KeyDown 1\nlimit time=100\n"}},
+         {"drive", "{plugin}", "d.drive"}, 2,
+         "d.drive:3: at: time=1000000000000 is after the drive's time limit of 100 s"},
+        {"StationNameWithComma", All, {{"d.drive", stationDrive("\"Orsada, Central\"")}},
+         {"drive", "{plugin}", "d.drive", "--trace", "t.csv"}, 2,
+         "d.drive:3: station: name 'Orsada, Central' holds ',', which separates the columns of the trace (CSV)"},
+        {"StationNameWithBracket", All, {{"d.drive", stationDrive("Central]")}},
+         {"drive", "{plugin}", "d.drive", "--trace", "t.csv"}, 2,
+         "d.drive:3: station: name 'Central]' holds ']', which marks what the host saw in the trace's events column"},
+        {"StationNameNotUtf8", All, {{"d.drive", stationDrive("Caf\xe9")}},
+         {"drive", "{plugin}", "d.drive", "--plot", "p.svg"}, 2,
+         "d.drive:3: station: name 'Caf\\xe9' holds the byte \\xe9, which is not UTF-8 as the plot and the report are"},
+        {"PlotNameWithControlCharacter", All, {{"d.drive", drive + "plot panel=2 name=\"tripped\x1b[1m\"\n"}},
+         {"drive", "{plugin}", "d.drive", "--plot", "p.svg"}, 2,
+         "d.drive:4: plot: name 'tripped\\x1b[1m' holds the control character \\x1b, which the plot and the report "
+         "cannot show"},
         {"StationAtTheStart", All, {{"d.drive", "line length=500\ntarget at=0 speed=40\nstation at=0\n"}},
          {"drive", "{plugin}", "d.drive"}, 2,
          "d.drive:3: station: at=0 is not on the line, which runs after the start at 0 m up to 500 m"},

@@ -3,10 +3,12 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/call_script.hpp"
 #include "host/calls.hpp"
+#include "host/command_line.hpp"
 #include "host/drive.hpp"
 #include "host/drive_summary.hpp"
 #include "host/expectation.hpp"
@@ -225,6 +227,32 @@ TEST(DriveExpects, CheckedAsTheSummaryPrintsThem) {
         const std::vector<std::string> failures = atshost::checkSummary("d.drive", drive.expects, summary);
         EXPECT_EQ(failures.empty() ? std::string() : failures.front(), c.failure) << c.items;
         EXPECT_LE(failures.size(), 1u) << c.items;
+    }
+}
+
+// Names may hold any other character of UTF-8, spaces included; the bad ones are in the bad-input table.
+TEST(Drives, NamesHoldAnyOtherUtf8) {
+    const auto drive = atshost::parseDrive(atshost::splitInput("d.drive",
+                                                               "line length=900\n"
+                                                               "target at=0 speed=50\n"
+                                                               "station at=800 name=\"Café Nord-Süd (2) / 北\"\n"
+                                                               "plot panel=2 name=\"trip: 'A' & <B>\"\n"));
+    ASSERT_EQ(drive.stations.size(), 1u);
+    EXPECT_EQ(drive.stations[0].name, "Café Nord-Süd (2) / 北");
+    EXPECT_EQ(drive.lamps[0].name, "trip: 'A' & <B>");
+}
+
+// --step takes what a drive's step line takes; its range is checked where it replaces the drive's step.
+TEST(CommandLine, StepTakesTheFormsOfTheStepLine) {
+    for (const auto& [text, seconds] : {std::pair{"1/60", 1.0 / 60}, std::pair{"0.02", 0.02}, std::pair{"5", 5.0}}) {
+        atshost::CommandLine drive;
+        ASSERT_EQ(atshost::parseCommandLine({"drive", "p.so", "d.drive", "--step", text}, drive, stderr, stderr), -1);
+        EXPECT_EQ(drive.drive.step, seconds) << text;
+        atshost::CommandLine lock;
+        ASSERT_EQ(atshost::parseCommandLine({"lock", "p.so", "d.drive", "-o", "l.script", "--step", text}, lock, stderr,
+                                            stderr),
+                  -1);
+        EXPECT_EQ(lock.lock.step, seconds) << text;
     }
 }
 
