@@ -19,10 +19,10 @@ constexpr std::size_t aheadCount = 12;
 
 }  // namespace
 
-std::optional<std::string> CabRunner::queue(const CabCommand& command, const Drive& drive) {
+std::optional<std::string> CabRunner::queue(const CabCommand& command, const Drive& drive, const Profile* profile) {
     using K = CabCommand::Kind;
     if (command.kind == K::Control) {
-        if (auto refused = controlRefusal(drive, command.control)) return refused;
+        if (auto refused = controlRefusal(drive, profile, command.control)) return refused;
     }
     {
         const std::lock_guard lock(mutex_);

@@ -55,7 +55,7 @@ public:
     static constexpr std::size_t viewEvents = 400;
 
     // The HTTP side. `queue` refuses with a reason a control the drive's train cannot take (controlRefusal).
-    std::optional<std::string> queue(const CabCommand& command, const Drive& drive);
+    std::optional<std::string> queue(const CabCommand& command, const Drive& drive, const Profile* profile);
     CabView view(std::int64_t afterFrame, std::size_t fromEvent) const;
     // The main thread's: ends the run at the next frame boundary (Ctrl-C).
     void stop();

@@ -101,6 +101,8 @@ int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
     return exitCodeOf(err, [&] {
         const Drive drive = cabDrive(options);
         const std::optional<Profile> profile = chooseProfile(options.profile, options.plugin, options.anyPlugin);
+        // A beacon of the line whose limit is no number is refused before the cab serves, as a drive refuses it.
+        if (profile) checkBeaconLimits(drive, *profile);
         RunFiles files;
         if (options.drive) files.input(*options.drive, "the drive");
         files.input(options.plugin, "the plug-in");
@@ -153,7 +155,7 @@ int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
             const StopSignals signals;
             fmt::print(out, "{}\n", guard.address());
             std::fflush(out);
-            server.start(guard, runner, drive, infoJson);
+            server.start(guard, runner, drive, profile ? &*profile : nullptr, infoJson);
             while (!stopSignal.load() && !runner.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             server.stop();
             runner.stop();

@@ -66,7 +66,7 @@ test('requests without the token, with a wrong token, a foreign Host or Origin a
     assert.equal(refused.status, 400);
     assert.match(JSON.parse(refused.body).error, /power 99 is not on this train's handle/);
     for (const body of ['not json', '{"do":"fly"}', '{"do":"speed","value":3}', '{"do":"keyDown","key":"x"}',
-      '{"do":"brake","value":4294967296}']) {
+      '{"do":"brake","value":4294967296}', '{"do":"keyDown","key":18446744073709551615}']) {
       const res = await request(cab.port, { method: 'POST', path: '/api/control', headers: api, body });
       assert.equal(res.status, 400, body);
     }
