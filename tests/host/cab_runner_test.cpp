@@ -33,7 +33,7 @@ TEST(CabRunner, SendsTheNewestEventsOfALongSession) {
     for (int wait = 0; wait < 2000 && (view = runner.view(0, 0)).eventCount < presses; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    runner.stop();
+    runner.stop("stopped by the test");
     simulation.join();
 
     view = runner.view(0, 0);
