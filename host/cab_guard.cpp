@@ -28,6 +28,11 @@ CabGuard::CabGuard(std::string token, std::uint16_t port)
 
 std::string CabGuard::address() const { return fmt::format("http://{}/?token={}", host_, token_); }
 
+bool CabGuard::claimed() const {
+    const std::lock_guard lock(mutex_);
+    return !claim_.empty();
+}
+
 std::optional<std::string> CabGuard::refusal(const CabRequest& request) {
     if (!request.host || *request.host != host_) return fmt::format("refused: the Host header must be {}", host_);
     if (request.origin && *request.origin != origin_) return fmt::format("refused: a request from another origin");

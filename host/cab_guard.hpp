@@ -44,13 +44,15 @@ public:
     std::uint16_t port() const noexcept { return port_; }
     // The address to print: http://127.0.0.1:PORT/?token=TOKEN.
     std::string address() const;
+    // True once a page has claimed the cab.
+    bool claimed() const;
 
 private:
     std::string token_;
     std::uint16_t port_;
     std::string host_;    // 127.0.0.1:PORT
     std::string origin_;  // http://127.0.0.1:PORT
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::string claim_;   // the page that drives the cab, once one has claimed it
 };
 

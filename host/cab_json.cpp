@@ -46,7 +46,10 @@ std::int32_t int32Field(const json& body, const char* name) {
     if (it == body.end() || !it->is_number_integer()) {
         throw std::invalid_argument(fmt::format("\"{}\" must be a whole number", name));
     }
-    const auto value = it->get<std::int64_t>();
+    // A number past the int64 range is read unsigned (2^64 - 1 would read as -1 signed): it is out of range too.
+    const bool beyond = it->is_number_unsigned() &&
+                        it->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    const auto value = beyond ? std::numeric_limits<std::int64_t>::max() : it->get<std::int64_t>();
     if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
         throw std::invalid_argument(fmt::format("\"{}\" is out of range for a 32-bit integer", name));
     }

@@ -19,10 +19,10 @@ constexpr std::size_t aheadCount = 12;
 
 }  // namespace
 
-std::optional<std::string> CabRunner::queue(const CabCommand& command, const Drive& drive) {
+std::optional<std::string> CabRunner::queue(const CabCommand& command, const Drive& drive, const Profile* profile) {
     using K = CabCommand::Kind;
     if (command.kind == K::Control) {
-        if (auto refused = controlRefusal(drive, command.control)) return refused;
+        if (auto refused = controlRefusal(drive, profile, command.control)) return refused;
     }
     {
         const std::lock_guard lock(mutex_);
@@ -35,17 +35,21 @@ std::optional<std::string> CabRunner::queue(const CabCommand& command, const Dri
                 singleFrames_ += 1;
                 break;
             case K::Speed: speed_ = command.speed; break;
-            case K::Stop: stopping_ = true; break;
+            case K::Stop:
+                stopping_ = true;
+                pageStopped_ = true;
+                break;
         }
     }
     wake_.notify_one();
     return std::nullopt;
 }
 
-void CabRunner::stop() {
+void CabRunner::stop(std::string why) {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
+        if (!stopWhy_) stopWhy_ = std::move(why);
     }
     wake_.notify_one();
 }
@@ -55,6 +59,11 @@ bool CabRunner::finished() const {
     return finished_;
 }
 
+bool CabRunner::endTold() const {
+    const std::lock_guard lock(mutex_);
+    return endTold_ || pageStopped_;
+}
+
 CabView CabRunner::view(std::int64_t afterFrame, std::size_t fromEvent) const {
     const std::lock_guard lock(mutex_);
     CabView v;
@@ -62,6 +71,7 @@ CabView CabRunner::view(std::int64_t afterFrame, std::size_t fromEvent) const {
     v.paused = paused_;
     v.speed = speed_;
     v.ended = ended_;
+    if (ended_) endTold_ = true;
     v.ahead = ahead_;
     for (const CabPoint& p : points_) {
         if (p.frame > afterFrame) v.points.push_back(p);
@@ -158,6 +168,9 @@ void CabRunner::run(CabSim& sim, bool paused) {
         });
     }
     publish(sim);
+    // A run that stop() ended says why in the views, as one that reached the end of the line does.
+    const std::lock_guard lock(mutex_);
+    if (!ended_ && stopWhy_ && !pageStopped_) ended_ = stopWhy_;
 }
 
 }  // namespace atshost

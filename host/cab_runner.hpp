@@ -55,11 +55,14 @@ public:
     static constexpr std::size_t viewEvents = 400;
 
     // The HTTP side. `queue` refuses with a reason a control the drive's train cannot take (controlRefusal).
-    std::optional<std::string> queue(const CabCommand& command, const Drive& drive);
+    std::optional<std::string> queue(const CabCommand& command, const Drive& drive, const Profile* profile);
     CabView view(std::int64_t afterFrame, std::size_t fromEvent) const;
-    // The main thread's: ends the run at the next frame boundary (Ctrl-C).
-    void stop();
+    // The main thread's: ends the run at the next frame boundary (Ctrl-C), and the views say it ended for `why`.
+    void stop(std::string why);
     bool finished() const;
+    // True once a view has said why the cab ended (the page has been told), or the page's stop ended it (the page
+    // says so itself).
+    bool endTold() const;
 
     // The simulation thread's: runs `sim` (started) until the page stops it, stop() is called or the line ends.
     // Starts paused when `paused`.
@@ -75,6 +78,9 @@ private:
     int speed_ = 1;
     int singleFrames_ = 0;
     bool stopping_ = false;
+    bool pageStopped_ = false;
+    std::optional<std::string> stopWhy_;  // why stop() ended the run
+    mutable bool endTold_ = false;
     bool finished_ = false;
     CabFrame now_;
     std::optional<std::string> ended_;

@@ -90,7 +90,8 @@ CabServer::CabServer(std::uint16_t port) : server_(std::make_unique<httplib::Ser
 
 CabServer::~CabServer() { stop(); }
 
-void CabServer::start(CabGuard& guard, CabRunner& runner, const Drive& drive, std::string info) {
+void CabServer::start(CabGuard& guard, CabRunner& runner, const Drive& drive, const Profile* profile,
+                      std::string info) {
     httplib::Server& s = *server_;
     s.set_pre_routing_handler([&guard](const httplib::Request& req, httplib::Response& res) {
         secureHeaders(res);
@@ -128,10 +129,10 @@ void CabServer::start(CabGuard& guard, CabRunner& runner, const Drive& drive, st
             runner.view(queryNumber<std::int64_t>(req, "frame"), queryNumber<std::size_t>(req, "events"));
         json(res, 200, cabViewJson(view));
     });
-    s.Post("/api/control", [&runner, &drive](const httplib::Request& req, httplib::Response& res) {
+    s.Post("/api/control", [&runner, &drive, profile](const httplib::Request& req, httplib::Response& res) {
         std::optional<std::string> refused;
         try {
-            refused = runner.queue(parseCabCommand(req.body), drive);
+            refused = runner.queue(parseCabCommand(req.body), drive, profile);
         } catch (const std::invalid_argument& e) {
             refused = e.what();
         }

@@ -22,6 +22,7 @@ namespace atshost {
 class CabGuard;
 class CabRunner;
 struct Drive;
+struct Profile;
 
 class CabServer {
 public:
@@ -32,9 +33,9 @@ public:
 
     std::uint16_t port() const noexcept { return port_; }
 
-    // Serves on a thread of its own until stop(). `info` is the JSON of /api/cab; the others must outlive the
-    // server.
-    void start(CabGuard& guard, CabRunner& runner, const Drive& drive, std::string info);
+    // Serves on a thread of its own until stop(). `info` is the JSON of /api/cab; the others (`profile` may be
+    // null) must outlive the server.
+    void start(CabGuard& guard, CabRunner& runner, const Drive& drive, const Profile* profile, std::string info);
     // Stops serving and joins the server's thread.
     void stop();
 

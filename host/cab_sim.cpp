@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "host/drive_sim.hpp"
+#include "host/text_input.hpp"
 
 namespace atshost {
 namespace {
@@ -39,7 +40,7 @@ void CabSim::start() {
     plugin_.call(Entry::SetBrake, drive_.train.brakeNotches + 1);
 }
 
-std::optional<std::string> controlRefusal(const Drive& drive, const CabControl& control) {
+std::optional<std::string> controlRefusal(const Drive& drive, const Profile* profile, const CabControl& control) {
     using K = CabControl::Kind;
     const auto within = [&](std::string_view what, std::int32_t low, std::int32_t high) -> std::optional<std::string> {
         if (control.value >= low && control.value <= high) return std::nullopt;
@@ -57,15 +58,21 @@ std::optional<std::string> controlRefusal(const Drive& drive, const CabControl& 
         case K::KeyDown:
         case K::KeyUp:
         case K::DoorOpen:
-        case K::DoorClose:
-        case K::Beacon: return std::nullopt;
+        case K::DoorClose: return std::nullopt;
+        case K::Beacon:
+            try {
+                if (profile != nullptr) profile->checkBeaconLimit(control.beacon, drive.train.cars, "the page");
+            } catch (const InputError& e) {
+                return std::string(e.what());
+            }
+            return std::nullopt;
     }
     return std::nullopt;
 }
 
 void CabSim::apply(const CabControl& control) {
     using K = CabControl::Kind;
-    if (ended_ || controlRefusal(drive_, control)) return;
+    if (ended_ || controlRefusal(drive_, profile_, control)) return;
     switch (control.kind) {
         case K::Power: plugin_.call(Entry::SetPower, control.value); break;
         case K::Brake: plugin_.call(Entry::SetBrake, control.value); break;

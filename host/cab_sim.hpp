@@ -27,9 +27,10 @@ struct CabControl {
     ATS_BEACONDATA beacon{};  // a beacon of one's own to pass now
 };
 
-// Why the control cannot be applied to the drive's train (a notch past the handle's end, a beacon not on the line),
-// or nothing. Reads only the drive, so that the HTTP threads refuse a control before it is queued.
-std::optional<std::string> controlRefusal(const Drive& drive, const CabControl& control);
+// Why the control cannot be applied to the drive's train (a notch past the handle's end, a beacon not on the line, a
+// beacon of one's own whose limit in the profile, which may be null, is no number), or nothing. Reads only the drive
+// and the profile, so that the HTTP threads refuse a control before it is queued.
+std::optional<std::string> controlRefusal(const Drive& drive, const Profile* profile, const CabControl& control);
 
 // What the page shows of the latest frame.
 struct CabFrame {

@@ -101,6 +101,8 @@ int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
     return exitCodeOf(err, [&] {
         const Drive drive = cabDrive(options);
         const std::optional<Profile> profile = chooseProfile(options.profile, options.plugin, options.anyPlugin);
+        // A beacon of the line whose limit is no number is refused before the cab serves, as a drive refuses it.
+        if (profile) checkBeaconLimits(drive, *profile);
         RunFiles files;
         if (options.drive) files.input(*options.drive, "the drive");
         files.input(options.plugin, "the plug-in");
@@ -153,11 +155,17 @@ int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
             const StopSignals signals;
             fmt::print(out, "{}\n", guard.address());
             std::fflush(out);
-            server.start(guard, runner, drive, infoJson);
+            server.start(guard, runner, drive, profile ? &*profile : nullptr, infoJson);
             while (!stopSignal.load() && !runner.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            server.stop();
-            runner.stop();
+            runner.stop("stopped by Ctrl-C or SIGTERM");
             sim.join();
+            // The page is told how the cab ended before the server closes: it polls ten times a second, so it has
+            // a second to read the view that says so; a cab without a page, or stopped from its page, waits for none.
+            const auto told = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            while (guard.claimed() && !runner.endTold() && std::chrono::steady_clock::now() < told) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            server.stop();
         }
         if (outcome.error) throw LoadError(*outcome.error);
         files.commit();

@@ -35,8 +35,8 @@
     document.body.classList.add('over');
   }
 
-  async function api(path, body) {
-    const init = body === undefined ? { headers } : {
+  async function api(path, body, signal) {
+    const init = body === undefined ? { headers, signal } : {
       method: 'POST', headers: { ...headers, 'Content-Type': 'application/json' }, body: JSON.stringify(body),
     };
     const res = await fetch(path, init);
@@ -61,7 +61,22 @@
   }
   // A request that failed: the cab refused the page (its banner already says so) or is no longer there.
   function lost(e) {
-    if (!state.over) refuse(e.message === 'refused' ? $('banner').textContent : 'The cab is gone: atshost cab has ended.');
+    if (state.over) return;
+    const refused = e.message === 'refused';
+    $('status').textContent = refused ? 'refused' : 'gone';
+    $('status').className = 'status ended';
+    refuse(refused ? $('banner').textContent : 'The cab is gone: atshost cab has ended, or the connection to it is lost.');
+  }
+  // A poll without an answer in time: the cab is there (it took the connection) but does not answer; the page says
+  // so, and goes on asking until it answers again.
+  const answerWithin = 3000;
+  function silent() {
+    state.silent = true;
+    $('status').textContent = 'no answer';
+    $('status').className = 'status ended';
+    const banner = $('banner');
+    banner.hidden = false;
+    banner.textContent = `The cab does not answer (nothing for ${answerWithin / 1000} s): the connection is lost.`;
   }
 
   let flashTimer = 0;
@@ -438,13 +453,22 @@
 
   async function poll() {
     if (state.over || state.stopping) return;
-    const request = api(`/api/state?frame=${state.frame}&events=${state.events}`);
+    const request = api(`/api/state?frame=${state.frame}&events=${state.events}`, undefined,
+      AbortSignal.timeout(answerWithin));
     state.polling = request.catch(() => {});
     try {
-      show(await request);
+      const view = await request;
+      if (state.silent) {
+        state.silent = false;
+        $('banner').hidden = true;
+      }
+      show(view);
     } catch (e) {
-      lost(e);
-      return;
+      if (e.name !== 'TimeoutError') {
+        lost(e);
+        return;
+      }
+      silent();
     }
     setTimeout(poll, 100);
   }

@@ -66,7 +66,7 @@ test('requests without the token, with a wrong token, a foreign Host or Origin a
     assert.equal(refused.status, 400);
     assert.match(JSON.parse(refused.body).error, /power 99 is not on this train's handle/);
     for (const body of ['not json', '{"do":"fly"}', '{"do":"speed","value":3}', '{"do":"keyDown","key":"x"}',
-      '{"do":"brake","value":4294967296}']) {
+      '{"do":"brake","value":4294967296}', '{"do":"keyDown","key":18446744073709551615}']) {
       const res = await request(cab.port, { method: 'POST', path: '/api/control', headers: api, body });
       assert.equal(res.status, 400, body);
     }
@@ -173,5 +173,76 @@ test('the clock: paused the frames stand, one frame at a time adds exactly one, 
     assert.equal((await cab.ended()).code, 0);
   } finally {
     cab.child.kill('SIGTERM');
+  }
+});
+
+// The page says how the cab ended, or that it does not answer: the end of the line and Ctrl-C (SIGTERM) by their
+// cause, read before the server closes; a cab killed as gone; a cab that holds the connection without answering
+// (stopped by SIGSTOP) as not answering, until it answers again.
+test('the page says how the cab ended, or that the connection is lost', async () => {
+  const browser = await browserType.launch({ executablePath: env('CHROMIUM'), args: ['--no-sandbox'] });
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const drive = async (page) => {
+    for (const b of ['.speed[data-speed="16"]', '#brake .notch[data-value="0"]', '#reverser .notch[data-value="1"]',
+      '#power .notch[data-value="5"]']) await page.click(b);
+  };
+  const cases = [
+    // [what, drive file, what is done to the cab, the banner, the status, the exit code]
+    ['the end of the line', 'short.drive', drive, 'The cab has ended: the end of the line at 40 m.',
+      'ended: the end of the line at 40 m', 0],
+    ['SIGTERM', null, (page, cab) => cab.child.kill('SIGTERM'), 'The cab has ended: stopped by Ctrl-C or SIGTERM.',
+      'ended: stopped by Ctrl-C or SIGTERM', 0],
+    ['SIGKILL', null, (page, cab) => cab.child.kill('SIGKILL'),
+      'The cab is gone: atshost cab has ended, or the connection to it is lost.', 'gone', null],
+  ];
+  try {
+    for (const [what, file, act, banner, status, code] of cases) {
+      const dir = scratch(`told-${what.replaceAll(' ', '-')}`);
+      const cab = await startCab([pluginPath('Ats'), ...(file ? [path.join(env('DRIVES'), file)] : [])], dir);
+      const page = await browser.newPage();
+      try {
+        // Polls held back 300 ms each, as on a busy machine: the cab still waits for the page to read how it ended.
+        await page.route('**/api/state**', async (route) => {
+          await pause(300);
+          await route.continue().catch(() => {});
+        });
+        await page.goto(cab.url);
+        await page.waitForFunction(() => window.atsCab?.view);
+        await act(page, cab);
+        assert.equal((await cab.ended()).code, code, what);
+        await page.waitForSelector('body.over');
+        assert.equal(await page.locator('#banner').textContent(), banner, what);
+        assert.equal(await page.locator('#status').textContent(), status, what);
+      } finally {
+        cab.child.kill('SIGKILL');
+        await page.close();
+      }
+    }
+
+    const cab = await startCab([pluginPath('Ats')], scratch('told-no-answer'));
+    const page = await browser.newPage();
+    try {
+      await page.goto(cab.url);
+      await page.waitForFunction(() => window.atsCab?.view);
+      cab.child.kill('SIGSTOP');
+      await page.locator('#banner', { hasText: 'The cab does not answer (nothing for 3 s): the connection is lost.' })
+        .waitFor({ timeout: 10000 });
+      assert.equal(await page.locator('#status').textContent(), 'no answer');
+      await page.screenshot({ path: path.join(env('OUT'), 'cab-no-answer.png') });
+      cab.child.kill('SIGCONT');
+      await page.locator('#banner').waitFor({ state: 'hidden', timeout: 10000 });
+      const frame = await page.evaluate(() => window.atsCab.view.frame);
+      await pause(500);
+      assert.ok(await page.evaluate(() => window.atsCab.view.frame) > frame, 'the page goes on');
+      assert.match(await page.locator('#status').textContent(), /^running/);
+      await page.click('#stop');
+      assert.equal((await cab.ended()).code, 0);
+    } finally {
+      cab.child.kill('SIGCONT');
+      cab.child.kill('SIGKILL');
+      await page.close();
+    }
+  } finally {
+    await browser.close();
   }
 });

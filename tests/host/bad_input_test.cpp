@@ -288,6 +288,11 @@ const std::vector<Row>& rows() {
          "d.drive: --lock names the drive (d.drive), which the run reads"},
         {"CabLockIntoAMissingFolder", Linux, {}, {"cab", "{plugin}", "--lock", "none/l.script"}, 2,
          "none/l.script: --lock: its folder none does not exist"},
+        {"CabProfileLimitNotFiniteForABeacon", Linux,
+         {{"d.drive", beaconDrive}, {"p.toml", limitProfile("\"sqrt(0 - value)\"")}},
+         {"cab", "{plugin}", "d.drive", "--profile", "p.toml", "--lock", "l.script"}, 2,
+         "p.toml:2: limit \"sqrt(0 - value)\" is NaN for the beacon type=9 signal=0 value=60 at d.drive:3, not a "
+         "number of km/h"},
         {"CabPortInUse", Linux, {}, {"cab", "{plugin}", "--port", "{busy-port}", "--lock", "l.script"}, 2,
          "atshost: --port {busy-port}: cannot listen on 127.0.0.1:{busy-port} (is the port in use?)"},
         {"CabPortOutOfRange", Linux, {}, {"cab", "{plugin}", "--port", "65536"}, 2,
