@@ -8,12 +8,19 @@ namespace atshost {
 namespace {
 
 // The values the hold lines have stated so far, one per handle and slot: each is checked on every frame from its
-// line on, until a later hold line names it again.
+// line on, until a later hold line names it again. A value that a hold line after the latest frame stated and a
+// later one after the same frame names again is kept aside until that frame is checked, so that every hold line
+// after a frame applies to it.
 class HeldValues {
 public:
-    HeldValues() { index_.fill(none); }
+    HeldValues() {
+        index_.fill(none);
+        fresh_.fill(false);
+    }
 
-    void hold(const std::vector<SlotExpect>& items) {
+    // `afterFrame`: the lines come right after a frame that is not yet checked.
+    void hold(const std::vector<SlotExpect>& items, bool afterFrame) {
+        afterFrame_ = afterFrame;
         for (const SlotExpect& item : items) {
             if (item.target != SlotExpect::Target::Panel && item.target != SlotExpect::Target::Sound) {
                 set(static_cast<std::size_t>(item.target), item);
@@ -29,7 +36,20 @@ public:
         }
     }
 
+    // What the latest frame is checked against: the values replaced after it, then the values held.
+    std::vector<SlotExpect> forFrame() const {
+        std::vector<SlotExpect> all = replaced_;
+        all.insert(all.end(), items_.begin(), items_.end());
+        return all;
+    }
     const std::vector<SlotExpect>& items() const noexcept { return items_; }
+    bool replacedAny() const noexcept { return !replaced_.empty(); }
+
+    // The latest frame is checked: what was replaced after it is done with.
+    void frameChecked() {
+        replaced_.clear();
+        fresh_.fill(false);
+    }
 
 private:
     static constexpr std::size_t handles = 4;  // brake, power, reverser, constantSpeed: the first Targets
@@ -40,12 +60,18 @@ private:
             index_[key] = static_cast<int>(items_.size());
             items_.push_back(std::move(item));
         } else {
-            items_[static_cast<std::size_t>(index_[key])] = std::move(item);
+            SlotExpect& held = items_[static_cast<std::size_t>(index_[key])];
+            if (fresh_[key] && (held.op != item.op || held.value != item.value)) replaced_.push_back(std::move(held));
+            held = std::move(item);
         }
+        fresh_[key] = afterFrame_;
     }
 
     std::vector<SlotExpect> items_;
+    std::vector<SlotExpect> replaced_;  // stated after the latest frame, then named again before it was checked
     std::array<int, handles + 2 * slotCount> index_{};
+    std::array<bool, handles + 2 * slotCount> fresh_{};  // stated after the latest frame, not yet checked
+    bool afterFrame_ = false;
 };
 
 }  // namespace
@@ -84,13 +110,14 @@ ScriptResult runCallScript(const CallScript& script, PluginSession& plugin, Trac
                                               script.path, latest.line, which, s.time, s.location, problem));
     };
     auto settle = [&] {
-        if (latest.exists && !latest.checked) checkLatest(held.items());
+        if (latest.exists && !latest.checked) checkLatest(held.replacedAny() ? held.forFrame() : held.items());
         latest.checked = true;
+        held.frameChecked();
     };
 
     for (const ScriptStep& step : script.steps) {
         if (step.isExpect && step.holds) {
-            held.hold(step.expect);
+            held.hold(step.expect, latest.exists && !latest.checked);
             if (latest.exists && latest.checked) checkLatest(step.expect);  // calls came between: check the frame against it now
             continue;
         }
