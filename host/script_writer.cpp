@@ -81,9 +81,16 @@ void ScriptWriter::putFixed(double value, int decimals) noexcept {
 // --- Lines -------------------------------------------------------------------------------------------------------
 
 void ScriptWriter::begin(std::string_view plugin, std::string_view comment) noexcept {
-    put("plugin ");
-    put(plugin);
-    put("\n");
+    // The reader takes the name as one word: one with a blank, '#', '"' or '=' in it, or a line break, would read
+    // back as something else or not at all, so that the script is written without the line.
+    const bool oneWord = !plugin.empty() && plugin.find_first_of(" \t\r\n#\"=") == std::string_view::npos;
+    if (oneWord) {
+        put("plugin ");
+        put(plugin);
+        put("\n");
+    } else {
+        put("# No plugin line: the plug-in's name holds a blank, '#', '\"', '=' or a line break, which it cannot.\n");
+    }
     while (!comment.empty()) {
         const std::size_t nl = comment.find('\n');
         put("# ");
