@@ -9,18 +9,20 @@ namespace {
 
 // The values the hold lines have stated so far, one per handle and slot: each is checked on every frame from its
 // line on, until a later hold line names it again. A value that a hold line after the latest frame stated and a
-// later one after the same frame names again is kept aside until that frame is checked, so that every hold line
-// after a frame applies to it.
+// later one after the same frame names again is checked against that frame when it is replaced, so that every
+// hold line after a frame applies to it; the first such value of a handle or slot that the frame breaks is kept
+// for the frame's message.
 class HeldValues {
 public:
     HeldValues() {
         index_.fill(none);
         fresh_.fill(false);
+        kept_.fill(false);
     }
 
-    // `afterFrame`: the lines come right after a frame that is not yet checked.
-    void hold(const std::vector<SlotExpect>& items, bool afterFrame) {
-        afterFrame_ = afterFrame;
+    // `frame`: the latest frame, when the lines come right after it and it is not yet checked; else null.
+    void hold(const std::vector<SlotExpect>& items, const Observed* frame) {
+        frame_ = frame;
         for (const SlotExpect& item : items) {
             if (item.target != SlotExpect::Target::Panel && item.target != SlotExpect::Target::Sound) {
                 set(static_cast<std::size_t>(item.target), item);
@@ -34,9 +36,10 @@ public:
                 set(handles + (panel ? 0 : slotCount) + s, std::move(one));
             }
         }
+        frame_ = nullptr;
     }
 
-    // What the latest frame is checked against: the values replaced after it, then the values held.
+    // What the latest frame is checked against: the replaced values it breaks, then the values held.
     std::vector<SlotExpect> forFrame() const {
         std::vector<SlotExpect> all = replaced_;
         all.insert(all.end(), items_.begin(), items_.end());
@@ -49,10 +52,12 @@ public:
     void frameChecked() {
         replaced_.clear();
         fresh_.fill(false);
+        kept_.fill(false);
     }
 
 private:
     static constexpr std::size_t handles = 4;  // brake, power, reverser, constantSpeed: the first Targets
+    static constexpr std::size_t keys = handles + 2 * slotCount;
     static constexpr int none = -1;
 
     void set(std::size_t key, SlotExpect item) {
@@ -61,17 +66,23 @@ private:
             items_.push_back(std::move(item));
         } else {
             SlotExpect& held = items_[static_cast<std::size_t>(index_[key])];
-            if (fresh_[key] && (held.op != item.op || held.value != item.value)) replaced_.push_back(std::move(held));
+            const bool restated = held.op == item.op && held.value == item.value;
+            if (fresh_[key] && !kept_[key] && !restated && frame_ != nullptr &&
+                !checkSlotExpects({held}, *frame_).empty()) {
+                replaced_.push_back(std::move(held));
+                kept_[key] = true;
+            }
             held = std::move(item);
         }
-        fresh_[key] = afterFrame_;
+        fresh_[key] = frame_ != nullptr;
     }
 
     std::vector<SlotExpect> items_;
-    std::vector<SlotExpect> replaced_;  // stated after the latest frame, then named again before it was checked
-    std::array<int, handles + 2 * slotCount> index_{};
-    std::array<bool, handles + 2 * slotCount> fresh_{};  // stated after the latest frame, not yet checked
-    bool afterFrame_ = false;
+    std::vector<SlotExpect> replaced_;  // stated after the latest frame, broken by it, then named again
+    std::array<int, keys> index_{};
+    std::array<bool, keys> fresh_{};  // stated after the latest frame, not yet checked
+    std::array<bool, keys> kept_{};   // has a value in replaced_
+    const Observed* frame_ = nullptr;
 };
 
 }  // namespace
@@ -117,8 +128,10 @@ ScriptResult runCallScript(const CallScript& script, PluginSession& plugin, Trac
 
     for (const ScriptStep& step : script.steps) {
         if (step.isExpect && step.holds) {
-            held.hold(step.expect, latest.exists && !latest.checked);
-            if (latest.exists && latest.checked) checkLatest(step.expect);  // calls came between: check the frame against it now
+            const Observed frame = observed();
+            held.hold(step.expect, latest.exists && !latest.checked ? &frame : nullptr);
+            // Calls came between: check the frame against the line now.
+            if (latest.exists && latest.checked) checkLatest(step.expect);
             continue;
         }
         settle();
