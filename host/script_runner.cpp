@@ -50,6 +50,8 @@ public:
 
     // The latest frame is checked: what was replaced after it is done with.
     void frameChecked() {
+        if (!marked_) return;  // the usual case, frame after frame
+        marked_ = false;
         replaced_.clear();
         fresh_.fill(false);
         kept_.fill(false);
@@ -75,6 +77,7 @@ private:
             held = std::move(item);
         }
         fresh_[key] = frame_ != nullptr;
+        marked_ = marked_ || frame_ != nullptr;
     }
 
     std::vector<SlotExpect> items_;
@@ -83,6 +86,7 @@ private:
     std::array<bool, keys> fresh_{};  // stated after the latest frame, not yet checked
     std::array<bool, keys> kept_{};   // has a value in replaced_
     const Observed* frame_ = nullptr;
+    bool marked_ = false;  // some value is fresh
 };
 
 }  // namespace
@@ -121,7 +125,13 @@ ScriptResult runCallScript(const CallScript& script, PluginSession& plugin, Trac
                                               script.path, latest.line, which, s.time, s.location, problem));
     };
     auto settle = [&] {
-        if (latest.exists && !latest.checked) checkLatest(held.replacedAny() ? held.forFrame() : held.items());
+        if (latest.exists && !latest.checked) {
+            if (held.replacedAny()) {
+                checkLatest(held.forFrame());
+            } else {
+                checkLatest(held.items());
+            }
+        }
         latest.checked = true;
         held.frameChecked();
     };
