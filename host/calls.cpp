@@ -7,9 +7,6 @@
 namespace atshost {
 namespace {
 
-// The most frames one Elapse line may ask for, so that the work of a script is bounded by its length.
-constexpr std::int32_t maxFramesPerLine = 10'000'000;
-
 std::int32_t int32Or(NamedWords& args, std::string_view name, std::int32_t fallback) {
     auto text = args.take(name);
     return text ? parseInt32(*text, name) : fallback;

@@ -26,6 +26,9 @@ struct Call {
     std::int32_t stepMs = 0;    // Elapse: time step between those frames (location follows the speed)
 };
 
+// The most frames one Elapse line may ask for, so that the work of a script is bounded by its length.
+inline constexpr std::int32_t maxFramesPerLine = 10'000'000;
+
 // The vehicle state of frame n (from 0) of an Elapse call: the clock moves on by n steps and the location by the
 // distance run at the line's speed in that time.
 ATS_VEHICLESTATE frameState(const Call& elapse, std::int32_t n) noexcept;

@@ -95,8 +95,9 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
             driver.beaconPassed();
             summary.beacons += 1;
         }
-        while (nextTime < byTime.size() && byTime[nextTime]->at <= t) plugin.call(byTime[nextTime++]->call);
-        while (nextPlace < byPlace.size() && byPlace[nextPlace]->at <= x) plugin.call(byPlace[nextPlace++]->call);
+        const auto timed = [&](const TimedCall* c) { callFromDrive(plugin, drive, c->line, c->call); };
+        while (nextTime < byTime.size() && byTime[nextTime]->at <= t) timed(byTime[nextTime++]);
+        while (nextPlace < byPlace.size() && byPlace[nextPlace]->at <= x) timed(byPlace[nextPlace++]);
         // The driver starts with the brake handle in the emergency position.
         if (n == 0 && plugin.driver().brake != emergency) plugin.call(Entry::SetBrake, emergency);
         const int resetsBefore = summary.resets;

@@ -3,7 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include "host/load_error.hpp"
+
 namespace atshost {
+
+void callFromDrive(PluginSession& plugin, const Drive& drive, int line, const Call& call) {
+    if (!plugin.exports(call.entry)) {
+        throw LoadError(fmt::format("{}:{}: {} has no entry point {}", drive.path, line, plugin.path(),
+                                    entryName(call.entry)));
+    }
+    plugin.call(call);
+}
 
 Driver::Driver(const Drive& drive, PluginSession& cab)
     : drive_(drive), spec_(drive.driver), train_(drive.train), cab_(cab) {
@@ -78,7 +90,8 @@ void Driver::frame(double t, double x, double v, bool atsBrake, double atsBrakeS
         case Phase::Resetting:
             if (t >= nextReset_) {
                 if (resetIndex_ < drive_.resetCalls.size()) {
-                    cab_.call(drive_.resetCalls[resetIndex_++]);
+                    callFromDrive(cab_, drive_, drive_.resetLines[resetIndex_], drive_.resetCalls[resetIndex_]);
+                    ++resetIndex_;
                     nextReset_ = t + 0.5;
                 } else {
                     phase_ = Phase::Driving;

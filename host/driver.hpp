@@ -12,6 +12,10 @@
 
 namespace atshost {
 
+// Makes a call that the drive file asks for at its `line` (a timed call, a reset call). Throws LoadError
+// "drive:line: PLUGIN has no entry point NAME" when the plug-in does not export the entry point.
+void callFromDrive(PluginSession& plugin, const Drive& drive, int line, const Call& call);
+
 // The driver: follows the target speeds, stops at stations, reacts to the ATS brake and resets it.
 class Driver {
 public:

@@ -8,12 +8,21 @@ namespace atshost {
 namespace {
 
 // The values the hold lines have stated so far, one per handle and slot: each is checked on every frame from its
-// line on, until a later hold line names it again.
+// line on, until a later hold line names it again. A value that a hold line after the latest frame stated and a
+// later one after the same frame names again is checked against that frame when it is replaced, so that every
+// hold line after a frame applies to it; the first such value of a handle or slot that the frame breaks is kept
+// for the frame's message.
 class HeldValues {
 public:
-    HeldValues() { index_.fill(none); }
+    HeldValues() {
+        index_.fill(none);
+        fresh_.fill(false);
+        kept_.fill(false);
+    }
 
-    void hold(const std::vector<SlotExpect>& items) {
+    // `frame`: the latest frame, when the lines come right after it and it is not yet checked; else null.
+    void hold(const std::vector<SlotExpect>& items, const Observed* frame) {
+        frame_ = frame;
         for (const SlotExpect& item : items) {
             if (item.target != SlotExpect::Target::Panel && item.target != SlotExpect::Target::Sound) {
                 set(static_cast<std::size_t>(item.target), item);
@@ -27,12 +36,30 @@ public:
                 set(handles + (panel ? 0 : slotCount) + s, std::move(one));
             }
         }
+        frame_ = nullptr;
     }
 
+    // What the latest frame is checked against: the replaced values it breaks, then the values held.
+    std::vector<SlotExpect> forFrame() const {
+        std::vector<SlotExpect> all = replaced_;
+        all.insert(all.end(), items_.begin(), items_.end());
+        return all;
+    }
     const std::vector<SlotExpect>& items() const noexcept { return items_; }
+    bool replacedAny() const noexcept { return !replaced_.empty(); }
+
+    // The latest frame is checked: what was replaced after it is done with.
+    void frameChecked() {
+        if (!marked_) return;  // the usual case, frame after frame
+        marked_ = false;
+        replaced_.clear();
+        fresh_.fill(false);
+        kept_.fill(false);
+    }
 
 private:
     static constexpr std::size_t handles = 4;  // brake, power, reverser, constantSpeed: the first Targets
+    static constexpr std::size_t keys = handles + 2 * slotCount;
     static constexpr int none = -1;
 
     void set(std::size_t key, SlotExpect item) {
@@ -40,12 +67,26 @@ private:
             index_[key] = static_cast<int>(items_.size());
             items_.push_back(std::move(item));
         } else {
-            items_[static_cast<std::size_t>(index_[key])] = std::move(item);
+            SlotExpect& held = items_[static_cast<std::size_t>(index_[key])];
+            const bool restated = held.op == item.op && held.value == item.value;
+            if (fresh_[key] && !kept_[key] && !restated && frame_ != nullptr &&
+                !checkSlotExpects({held}, *frame_).empty()) {
+                replaced_.push_back(std::move(held));
+                kept_[key] = true;
+            }
+            held = std::move(item);
         }
+        fresh_[key] = frame_ != nullptr;
+        marked_ = marked_ || frame_ != nullptr;
     }
 
     std::vector<SlotExpect> items_;
-    std::array<int, handles + 2 * slotCount> index_{};
+    std::vector<SlotExpect> replaced_;  // stated after the latest frame, broken by it, then named again
+    std::array<int, keys> index_{};
+    std::array<bool, keys> fresh_{};  // stated after the latest frame, not yet checked
+    std::array<bool, keys> kept_{};   // has a value in replaced_
+    const Observed* frame_ = nullptr;
+    bool marked_ = false;  // some value is fresh
 };
 
 }  // namespace
@@ -84,14 +125,23 @@ ScriptResult runCallScript(const CallScript& script, PluginSession& plugin, Trac
                                               script.path, latest.line, which, s.time, s.location, problem));
     };
     auto settle = [&] {
-        if (latest.exists && !latest.checked) checkLatest(held.items());
+        if (latest.exists && !latest.checked) {
+            if (held.replacedAny()) {
+                checkLatest(held.forFrame());
+            } else {
+                checkLatest(held.items());
+            }
+        }
         latest.checked = true;
+        held.frameChecked();
     };
 
     for (const ScriptStep& step : script.steps) {
         if (step.isExpect && step.holds) {
-            held.hold(step.expect);
-            if (latest.exists && latest.checked) checkLatest(step.expect);  // calls came between: check the frame against it now
+            const Observed frame = observed();
+            held.hold(step.expect, latest.exists && !latest.checked ? &frame : nullptr);
+            // Calls came between: check the frame against the line now.
+            if (latest.exists && latest.checked) checkLatest(step.expect);
             continue;
         }
         settle();

@@ -81,9 +81,16 @@ void ScriptWriter::putFixed(double value, int decimals) noexcept {
 // --- Lines -------------------------------------------------------------------------------------------------------
 
 void ScriptWriter::begin(std::string_view plugin, std::string_view comment) noexcept {
-    put("plugin ");
-    put(plugin);
-    put("\n");
+    // The reader takes the name as one word: one with a blank, '#', '"' or '=' in it, or a line break, would read
+    // back as something else or not at all, so that the script is written without the line.
+    const bool oneWord = !plugin.empty() && plugin.find_first_of(" \t\r\n#\"=") == std::string_view::npos;
+    if (oneWord) {
+        put("plugin ");
+        put(plugin);
+        put("\n");
+    } else {
+        put("# No plugin line: the plug-in's name holds a blank, '#', '\"', '=' or a line break, which it cannot.\n");
+    }
     while (!comment.empty()) {
         const std::size_t nl = comment.find('\n');
         put("# ");
@@ -248,7 +255,7 @@ void ScriptWriter::writeHold(const std::bitset<valueCount>& items) noexcept {
 // --- Frames ------------------------------------------------------------------------------------------------------
 
 bool ScriptWriter::continuesRun(const ATS_VEHICLESTATE& state) const noexcept {
-    if (run_.frames == INT32_MAX) return false;
+    if (run_.frames == maxFramesPerLine) return false;  // the most that the reader takes in one line
     Call next = run_;
     if (run_.frames == 1) {
         const std::int64_t step = static_cast<std::int64_t>(state.time) - run_.state.time;

@@ -130,6 +130,11 @@ const std::vector<Row>& rows() {
          "s.script:3: expect brake: no Elapse before it"},
         {"TooManyFrames", All, {{"s.script", spec + "Elapse frames=10000001 step=0\n"}},
          {"run", "{plugin}", "s.script"}, 2, "s.script:3: Elapse: frames must be at most 10000000"},
+        {"ClockPastItsRange", All,
+         {{"s.script", spec + "Elapse time=2147483600 frames=100 step=1\nexpect brake>=0\n"}},
+         {"run", "{plugin}", "s.script"}, 2, "s.script:3: Elapse: the time of the last frame is out of range"},
+        {"NegativeStep", All, {{"s.script", spec + "Elapse frames=2 step=-1\nexpect brake>=0\n"}},
+         {"run", "{plugin}", "s.script"}, 2, "s.script:3: Elapse: step must not be negative"},
         {"HoldBeforeElapse", All, {{"s.script", spec + "hold brake=8\n"}}, {"run", "{plugin}", "s.script"}, 2,
          "s.script:3: hold brake: no Elapse before it"},
         {"HoldVersion", All, {{"s.script", spec + "GetPluginVersion\nElapse\nhold version=131072\n"}},
@@ -224,7 +229,8 @@ const std::vector<Row>& rows() {
         // that fails is reported as the file's, once the drive is done.
         {"TraceDroppedWhenTheDriveFailsMidway", All,
          {{"d.drive", longDrive + "at time=60 MasconKeyLoc 1\n"}, {"t.csv", "older trace\n"}},
-         {"drive", "{plugin}", "d.drive", "--trace", "t.csv"}, 2, "{plugin}: missing entry point MasconKeyLoc"},
+         {"drive", "{plugin}", "d.drive", "--trace", "t.csv"}, 2,
+         "d.drive:6: {plugin} has no entry point MasconKeyLoc"},
         {"TraceOnADiskThatFillsMidway", Linux, {{"d.drive", longDrive}, {"t.csv", "older trace\n"}},
          {"drive", "{plugin}", "d.drive", "--trace", "t.csv"}, 2, "t.csv: cannot write", {}, 100000},
         // A trace of one block (3000 frames, some 180 kB), which is written when the drive is done.
@@ -245,6 +251,17 @@ const std::vector<Row>& rows() {
          2, "none/l.script: -o: its folder none does not exist"},
         {"LockKeptOnABadDrive", All, {{"d.drive", "line length=500\nflux capacitor=1\n"}, {"l.script", "older\n"}},
          {"lock", "{plugin}", "d.drive", "-o", "l.script"}, 2, "d.drive:2: unknown line 'flux'"},
+        // A call of the drive that the plug-in cannot take, named at the drive's line: a timed call, a reset call
+        // (after the trip at the beacon).
+        {"LockKeptWhenATimedCallIsMissing", All,
+         {{"d.drive", drive + "at time=1 MasconKeyLoc 1\n"}, {"l.script", "older\n"}},
+         {"lock", "{plugin}", "d.drive", "-o", "l.script"}, 2, "d.drive:4: {plugin} has no entry point MasconKeyLoc"},
+        {"LockKeptWhenAResetCallIsMissing", All,
+         {{"d.drive", "line length=1500\ntarget at=0 speed=80\nbeacon at=400 type=9 signal=0 value=30\n"
+                      "at time=0 KeyDown 0\nreset CabSelectSWChanged 1\n"},
+          {"l.script", "older\n"}},
+         {"lock", "{plugin}", "d.drive", "-o", "l.script"}, 2,
+         "d.drive:5: {plugin} has no entry point CabSelectSWChanged"},
         {"LockForAnotherPlugin", All, {{"d.drive", "plugin Ats\n" + drive}},
          {"lock", "{plugin}", "d.drive", "-o", "l.script"}, 2,
          "d.drive:1: written for the plug-in Ats, not orsadastd (--any-plugin runs it anyway)"},

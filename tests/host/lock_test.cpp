@@ -198,7 +198,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "Elapse speed=0 time=0 location=0\nhold sound[7]=SoundContinue\nhold brake=1\nElapse time=17\n", 1,
                  "s.script:6: the frame (time 0 ms, location 0 m) differs from the hold lines: expected "
                  "sound[7]=SoundContinue brake=1, got sound[7]=SoundOnce brake=9\n"
-                 "s.script: 2 of 2 frames differ from the hold lines\n"}),
+                 "s.script: 2 of 2 frames differ from the hold lines\n"},
+        // A value that a second hold line after the same frame names again still applies to that frame.
+        HoldCase{"RenamedAfterTheSameFrameStillApplies",
+                 "Elapse speed=0 time=0 location=0\nhold brake=1\nhold brake=9\nElapse time=17\n", 1,
+                 "s.script:6: the frame (time 0 ms, location 0 m) differs from the hold lines: expected "
+                 "brake=1, got brake=9\ns.script: 1 of 2 frames differs from the hold lines\n"},
+        HoldCase{"NamedTwiceInOneLine",
+                 "Elapse speed=0 time=0 location=0\nhold sound[7]=SoundStop sound[6..8]=SoundStop brake=1 brake=9\n",
+                 1,
+                 "s.script:6: the frame (time 0 ms, location 0 m) differs from the hold lines: expected "
+                 "brake=1 sound[7]=SoundStop, got brake=9 sound[7]=SoundOnce\n"
+                 "s.script: 1 of 1 frame differs from the hold lines\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(HoldLines, HoldFromTheirFrameOn) {

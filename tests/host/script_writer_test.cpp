@@ -177,6 +177,57 @@ TEST_P(WriterSequence, ReadsBackBitForBit) {
     EXPECT_EQ(back.elapseLines, sequence.elapseLines) << text;
 }
 
+// The plugin line names the plug-in as the reader reads it back; a name that would not read back as one word (so
+// that the script could not be replayed at all, or only against another name) gets no plugin line.
+TEST(ScriptWriterHead, PluginLineReadsBackAsTheName) {
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"Ats", "Ats"},        {"orsada.v2", "orsada.v2"}, {"my ats", ""}, {"a#b", ""}, {"q\"x", ""},
+        {"n=1", ""},           {"tab\tx", ""},             {"cr\rx", ""}, {"line\nbreak", ""}, {"", ""}};
+    for (const auto& [name, header] : names) {
+        Sink sink;
+        std::vector<char> buffer(1 << 16);
+        ScriptWriter writer(buffer, Sink::write, &sink);
+        writer.begin(name, "a test");
+        Call spec;
+        spec.entry = Entry::SetVehicleSpec;
+        spec.spec.brakeNotches = 8;
+        writer.call(spec);
+        writer.call({.entry = Entry::Initialize, .value = 0});
+        writer.frame(state(0.0, 0.0f, 0), {}, atshost::untouchedSlots(), atshost::untouchedSlots());
+        ASSERT_TRUE(writer.finish());
+        try {
+            EXPECT_EQ(atshost::parseCallScript(atshost::splitInput("lock", sink.text)).plugin, header) << sink.text;
+        } catch (const atshost::InputError& e) {
+            ADD_FAILURE() << e.what() << " in\n" << sink.text;
+        }
+    }
+}
+
+// A stand longer than one Elapse line may hold (a clock of 1 ms steps, nothing else changing) goes on in a second
+// line, so that the reader takes the script.
+TEST(ScriptWriterRuns, NoLineLongerThanTheReaderTakes) {
+    Sink sink;
+    std::vector<char> buffer(1 << 16);
+    ScriptWriter writer(buffer, Sink::write, &sink);
+    writer.begin("Ats", "a test");
+    Call spec;
+    spec.entry = Entry::SetVehicleSpec;
+    spec.spec.brakeNotches = 8;
+    writer.call(spec);
+    writer.call({.entry = Entry::Initialize, .value = 0});
+    constexpr std::int32_t frames = atshost::maxFramesPerLine + 2;
+    for (std::int32_t n = 0; n < frames; ++n) {
+        writer.frame(state(0.0, 0.0f, n), {}, atshost::untouchedSlots(), atshost::untouchedSlots());
+    }
+    ASSERT_TRUE(writer.finish());
+    const atshost::CallScript script = atshost::parseCallScript(atshost::splitInput("lock", sink.text));
+    std::vector<std::int32_t> lines;
+    for (const auto& step : script.steps) {
+        if (!step.isExpect && step.call.entry == Entry::Elapse) lines.push_back(step.call.frames);
+    }
+    EXPECT_EQ(lines, (std::vector<std::int32_t>{1, atshost::maxFramesPerLine, 1})) << sink.text;
+}
+
 // Every kind of call with the values at the ends of its fields, host values among them, reads back as the same
 // call (the frames of the script are checked above).
 TEST(ScriptWriterCalls, ReadBackAsWritten) {
