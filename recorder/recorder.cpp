@@ -20,6 +20,8 @@ void Recorder::fault(const std::string& what) noexcept {
     }
 }
 
+Recorder::~Recorder() { endRun(); }
+
 // --- Load and Dispose --------------------------------------------------------------------------------------------
 
 void Recorder::load() noexcept {
@@ -135,7 +137,27 @@ ATS_HANDLES Recorder::elapse(const ATS_VEHICLESTATE& state, std::int32_t* panel,
 // --- Recordings --------------------------------------------------------------------------------------------------
 
 bool Recorder::writeOut(void* self, std::string_view text) noexcept {
-    return static_cast<Recorder*>(self)->out_.write(text);
+    return static_cast<Recorder*>(self)->writeLines(text);
+}
+
+// The writer hands its buffer over when it is full, mostly in the middle of a line. The file gets only whole lines and
+// the line begun waits for the next text, so that a recording cut off by a host that is killed still reads as a
+// script and replays up to its last line.
+bool Recorder::writeLines(std::string_view text) noexcept {
+    const std::size_t end = text.rfind('\n') + 1;  // 0 when no line ends in the text
+    if (end == 0 && lineUsed_ + text.size() <= line_.size()) {
+        std::memcpy(line_.data() + lineUsed_, text.data(), text.size());
+        lineUsed_ += text.size();
+        return true;
+    }
+    const std::string_view whole = end == 0 ? text : text.substr(0, end);
+    if (!out_.write({line_.data(), lineUsed_}) || !out_.write(whole)) return false;
+    lineUsed_ = 0;
+    const std::string_view begun = text.substr(whole.size());
+    if (begun.size() > line_.size()) return out_.write(begun);
+    std::memcpy(line_.data(), begun.data(), begun.size());
+    lineUsed_ = begun.size();
+    return true;
 }
 
 void Recorder::startRun() noexcept {
@@ -164,6 +186,7 @@ void Recorder::startRun() noexcept {
             }
         }
         writer_ = atshost::ScriptWriter(buffer_, writeOut, this);
+        lineUsed_ = 0;
         writer_.begin(stem, "Recorded by atsrecord with the plug-in " + pluginFile_ + ".");
         writer_.call(spec_);
         recording_ = true;
@@ -174,7 +197,7 @@ void Recorder::startRun() noexcept {
 
 void Recorder::endRun() noexcept {
     if (!recording_) return;
-    if (!writer_.finish()) {
+    if (!writer_.finish() || !out_.write({line_.data(), lineUsed_})) {
         stopRecording();
         return;
     }

@@ -12,6 +12,8 @@
 // Recordings are always replayed (and locks made) by the Linux atshost with the Linux plug-ins.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "host/plugin_library.hpp"
 #include "tests/support/program.hpp"
 
 namespace {
@@ -182,6 +185,57 @@ TEST_F(Recorder, OptionalCallsForwardedAndRecordedForAPluginThatHasThem) {
         EXPECT_EQ(recording.find("MasconKeyLoc 3\nCabSelectSWChanged 1\n") != std::string::npos, plugin == "Ats")
             << recording;
     }
+}
+
+// --- A host that ends without Dispose ---------------------------------------------------------------------------
+
+// A host process that loads the recorder, drives a run of frames a few times longer than its buffer and ends without
+// Dispose: killed, or exiting (the system unloads the recorder). What is on disk must replay: a killed host leaves
+// the recording up to a line end, an exiting one the whole run.
+enum class HostEnds { Killed, ExitsWithoutDispose };
+
+void PrintTo(HostEnds ends, std::ostream* out) { *out << (ends == HostEnds::Killed ? "killed" : "exits"); }
+
+class WithoutDispose : public Recorder, public testing::WithParamInterface<HostEnds> {};
+
+INSTANTIATE_TEST_SUITE_P(Hosts, WithoutDispose, testing::Values(HostEnds::Killed, HostEnds::ExitsWithoutDispose),
+                         [](const auto& info) { return info.param == HostEnds::Killed ? "Killed" : "Exits"; });
+
+TEST_P(WithoutDispose, WhatIsOnDiskReplays) {
+    if (underWine) GTEST_SKIP() << "the host process here loads the Linux recorder";
+    copyPlugin("orsadastd");
+    ini("plugin = orsadastd.so\noutput = records\n");
+    const int frames = 20000;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        atshost::PluginLibrary* recorder = new atshost::PluginLibrary((work() / recorderFile()).string());
+        const atshost::PluginApi& api = recorder->api();
+        api.Load();
+        api.SetVehicleSpec({.brakeNotches = 8, .hostValue1 = 0, .hostValue2 = 0, .hostValue3 = 0, .cars = 6});
+        api.Initialize(0);
+        std::int32_t panel[256];
+        std::int32_t sound[256];
+        for (int n = 0; n < frames; ++n) {
+            ATS_VEHICLESTATE state{};
+            state.location = n * 0.25;
+            state.speed = static_cast<float>(n % 900) / 10.0f;
+            state.time = n * 16;
+            api.Elapse(state, panel, sound);
+        }
+        if (GetParam() == HostEnds::Killed) raise(SIGKILL);
+        std::exit(0);  // without Dispose, and without unloading the recorder itself
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string recording = readFile(work() / "records/orsadastd-0001.script");
+    ASSERT_GT(recording.size(), 300000u) << "less than a buffer written";
+    EXPECT_EQ(recording.back(), '\n') << "the recording ends in the middle of a line";
+    const auto replayed = linuxAtshost({"run", (nativePlugins / "orsadastd.so").string(), "records/orsadastd-0001.script"});
+    EXPECT_EQ(replayed.exit, 0) << replayed.err;
+    const bool whole = GetParam() == HostEnds::ExitsWithoutDispose;
+    EXPECT_EQ(replayed.out.find(std::to_string(frames) + " frames") != std::string::npos, whole) << replayed.out;
+    EXPECT_EQ(recording.find("# the last frame: every value it held") != std::string::npos, whole);
 }
 
 // --- Faults ------------------------------------------------------------------------------------------------------
