@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "host/call_plugin.hpp"
 #include "interface/version.hpp"
@@ -56,6 +57,14 @@ void Recorder::loadPlugin() {
     }
     pluginFile_ = read.config.plugin;
     output_ = read.config.output;
+    // The system's calls take the recorder's folder in its code page on Windows; the settings are mostly UTF-8.
+    for (auto [name, path] : {std::pair{"plugin", &pluginFile_}, std::pair{"output", &output_}}) {
+        if (!toSystemPath(*path)) {
+            fault(std::string("atsrecord.ini: ") + name + " " + *path +
+                  " has a letter that the system's code page has not; atsrecord runs without a plug-in");
+            return;
+        }
+    }
     auto library = std::make_unique<atshost::PluginLibrary>(besides(folder_, pluginFile_));
     const atshost::PluginApi& api = library->api();
     loading_ = true;

@@ -1,5 +1,6 @@
 #include "recorder/recorder_files.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -69,6 +70,24 @@ bool readWhole(const std::string& path, std::string& text) {
 
 #ifdef _WIN32
 
+bool toSystemPath(std::string& path) {
+    if (std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return true;
+    if (GetACP() == CP_UTF8) return true;
+    const int size = static_cast<int>(path.size());
+    const int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+    if (wide <= 0) return true;  // no UTF-8: written in the system's code page already
+    std::wstring text(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, text.data(), wide);
+    BOOL lost = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), wide, nullptr, 0, nullptr, &lost);
+    if (n <= 0 || lost) return false;
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), wide, out.data(), n, nullptr, &lost);
+    if (lost) return false;
+    path = out;
+    return true;
+}
+
 std::string ownFolder() {
     HMODULE self = nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -126,6 +145,8 @@ void NewFile::close() noexcept {
 bool NewFile::isOpen() const noexcept { return handle_ != nullptr; }
 
 #else
+
+bool toSystemPath(std::string&) { return true; }
 
 std::string ownFolder() {
     Dl_info info{};

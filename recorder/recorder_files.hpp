@@ -17,6 +17,11 @@ std::string besides(const std::string& folder, const std::string& name);
 // The file name without its folder and extension: "Ats" for "plugins/Ats.dll".
 std::string stemOf(const std::string& path);
 
+// A path of the settings (UTF-8, or on Windows also the system's code page) as the calls below take it: on Windows,
+// the system's code page, as the recorder's own folder comes; elsewhere as it is. False when the path has a letter
+// that the code page has not.
+bool toSystemPath(std::string& path);
+
 // The system's text for the latest error of the calls below.
 std::string lastError();
 

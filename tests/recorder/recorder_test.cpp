@@ -187,6 +187,19 @@ TEST_F(Recorder, OptionalCallsForwardedAndRecordedForAPluginThatHasThem) {
     }
 }
 
+// Vehicle folders are often named in letters beyond ASCII, and the settings are mostly saved in UTF-8.
+TEST_F(Recorder, SettingsInUtf8NameFilesBeyondAscii) {
+    const std::string folder = "r\u00e9el", library = "pl\u00fc", records = "r\u00ebcords";  // réel, plü, rëcords
+    fs::create_directories(work() / folder);
+    fs::copy_file(host_.plugins / pluginFile("orsadastd"), work() / folder / (library + host_.suffix));
+    ini("\xef\xbb\xbf" "plugin = " + folder + "/" + library + host_.suffix + "\noutput = " + records + "\n");
+    writeFile(work() / "s.script", spec + "Initialize 0\nSetBrake 3\nElapse speed=0 time=0 location=0\nexpect brake=3\n");
+    const auto ran = atshost({"run", recorderFile(), "s.script"});
+    EXPECT_EQ(ran.exit, 0) << ran.err;
+    EXPECT_FALSE(fs::exists(work() / "atsrecord.log")) << log();
+    EXPECT_TRUE(fs::exists(work() / records / (library + "-0001.script")));
+}
+
 // --- A host that ends without Dispose ---------------------------------------------------------------------------
 
 // A host process that loads the recorder, drives a run of frames a few times longer than its buffer and ends without
