@@ -188,6 +188,7 @@ void Recorder::startRun() noexcept {
                                      ".script";
             const NewFile::Made made = out_.create(folder + "/" + name);
             script_ = output_ + "/" + name;
+            scriptPath_ = folder + "/" + name;
             if (made == NewFile::Made::Yes) break;
             if (made == NewFile::Made::Failed || tries == 100000) {
                 fault(script_ + ": cannot create: " + lastError() + "; the run is not recorded");
@@ -206,6 +207,14 @@ void Recorder::startRun() noexcept {
 
 void Recorder::endRun() noexcept {
     if (!recording_) return;
+    if (writer_.frames() == 0) {
+        // A run without a frame (an Initialize straight after another) is no script: a replay would check nothing.
+        // Its number goes to the next run.
+        recording_ = false;
+        out_.close();
+        if (removeFile(scriptPath_)) sequence_ -= 1;
+        return;
+    }
     if (!writer_.finish() || !out_.write({line_.data(), lineUsed_})) {
         stopRecording();
         return;

@@ -62,6 +62,7 @@ private:
 
     int sequence_ = 0;  // of the latest recording's name
     std::string script_;  // its name as messages give it
+    std::string scriptPath_;  // its path
     NewFile out_;
     bool recording_ = false;
     std::array<char, bufferSize> buffer_{};

@@ -70,6 +70,8 @@ bool readWhole(const std::string& path, std::string& text) {
 
 #ifdef _WIN32
 
+bool removeFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
 bool toSystemPath(std::string& path) {
     if (std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return true;
     if (GetACP() == CP_UTF8) return true;
@@ -145,6 +147,8 @@ void NewFile::close() noexcept {
 bool NewFile::isOpen() const noexcept { return handle_ != nullptr; }
 
 #else
+
+bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool toSystemPath(std::string&) { return true; }
 

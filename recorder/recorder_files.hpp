@@ -29,6 +29,9 @@ std::string lastError();
 // text), or "" when it is a folder.
 std::string makeFolder(const std::string& path);
 
+// Removes a file; false when that fails.
+bool removeFile(const std::string& path);
+
 // Adds `line` and a line end to the file, making it when it is not there. False when that fails.
 bool appendLine(const std::string& path, std::string_view line);
 

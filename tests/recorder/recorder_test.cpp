@@ -157,7 +157,9 @@ TEST_F(Recorder, EachRunIsAScriptAndOlderRecordingsAreKept) {
     ini("plugin = orsadastd" + host_.suffix + "\noutput = records\n");
     fs::create_directories(work() / "records");
     writeFile(work() / "records/orsadastd-0001.script", "an older recording\n");
-    writeFile(work() / "s.script", spec + "Initialize 0\nKeyDown 0\nElapse speed=0 time=0 location=0\n"
+    // A run without a frame is no script (a replay would check nothing), and its number goes to the next run.
+    writeFile(work() / "s.script", spec + "Initialize 1\nKeyDown 1\n"
+                                   "Initialize 0\nKeyDown 0\nElapse speed=0 time=0 location=0\n"
                                    "SetBrake 9\nElapse time=20\nInitialize 1\nElapse speed=30 time=1000 location=5\n"
                                    "expect brake=9\n");
     EXPECT_EQ(atshost({"run", recorderFile(), "s.script"}).exit, 0);
@@ -168,6 +170,7 @@ TEST_F(Recorder, EachRunIsAScriptAndOlderRecordingsAreKept) {
     EXPECT_EQ(first.find("Initialize 1"), std::string::npos) << first;
     EXPECT_EQ(second.find("plugin orsadastd\n"), 0u) << second;
     EXPECT_NE(second.find(spec + "Initialize 1\nElapse speed=30 time=1000 location=5\n"), std::string::npos) << second;
+    EXPECT_EQ(std::distance(fs::directory_iterator(work() / "records"), fs::directory_iterator()), 3);
     for (const char* recording : {"records/orsadastd-0002.script", "records/orsadastd-0003.script"}) {
         EXPECT_EQ(linuxAtshost({"run", (nativePlugins / "orsadastd.so").string(), recording}).exit, 0) << recording;
     }
