@@ -37,6 +37,12 @@ void Recorder::load() noexcept {
         // Messages name the plug-in by its path; the part of it that is the recorder's folder says nothing.
         std::string what = e.what();
         if (!folder_.empty() && what.starts_with(folder_)) what.erase(0, folder_.size());
+        // A library of another width or system comes with the advice to take the atshost that loads it, which is
+        // no advice inside the simulator: the log says what the library is.
+        if (const std::size_t use = what.rfind(": use "); use != std::string::npos &&
+                                                          what.find("atshost", use) != std::string::npos) {
+            what.erase(use);
+        }
         fault(what + "; atsrecord runs without a plug-in");
     } catch (...) {
         fault("the plug-in could not be loaded");

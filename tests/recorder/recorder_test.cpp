@@ -293,6 +293,8 @@ std::vector<Fault> faults() {
         {"PluginMissing", "plugin = nothing{suffix}\n" + output, {}, Answers::DriversOwn, "nothing{suffix}: cannot load..."},
         {"PluginIsTheRecorder", "plugin = atsrecord{suffix}\n" + output, {}, Answers::DriversOwn,
          "atsrecord.ini: plugin atsrecord{suffix} is atsrecord itself" + withoutPlugin},
+        {"PluginOfAnotherWidth", "plugin = elf32.so\n" + output, {"@elf32"}, Answers::DriversOwn,
+         "elf32.so: a 32-bit ..."},
         {"PluginOfAnotherVersion", "plugin = v1{suffix}\n" + output, {"@other-version"}, Answers::DriversOwn,
          "v1.so: answers interface version 65536 to GetPluginVersion, expected 131072; atsrecord runs without it\n", true},
         {"PluginWithoutAnEntryPoint", "plugin = nb{suffix}\n" + output, {"@no-beacon"}, Answers::DriversOwn,
@@ -320,6 +322,8 @@ TEST_P(Faults, HostGetsAnAnswerAndTheLogSaysWhy) {
     for (const std::string& file : f.files) {
         if (file == "@other-version") fs::copy_file(FAKE_OTHER_VERSION, work() / "v1.so");
         else if (file == "@no-beacon") fs::copy_file(FAKE_NO_BEACON, work() / "nb.so");
+        else if (file == "@elf32") writeFile(work() / "elf32.so", std::string("\x7f" "ELF\x01\x01\x01") +
+                                                                  std::string(11, '\0') + "\x03" + std::string(33, '\0'));
         else if (file == "notes.txt") writeFile(work() / file, "notes\n");
         else copyPlugin(file);
     }
@@ -350,6 +354,8 @@ TEST_P(Faults, HostGetsAnAnswerAndTheLogSaysWhy) {
     }
     const std::string expected = expand(f.log);
     const std::string written = log();
+    // The log is read by the author of a vehicle in the simulator, where atshost's advice is none.
+    EXPECT_EQ(written.find("atshost"), std::string::npos) << written;
     if (expected.ends_with("...")) {
         EXPECT_EQ(written.substr(0, expected.size() - 3), expected.substr(0, expected.size() - 3)) << written;
         EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
