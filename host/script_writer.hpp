@@ -63,10 +63,6 @@ public:
     // write failed (then the sink is not called again).
     bool finish() noexcept;
 
-    // Hands the text so far to the sink now, not only when the buffer is full (the recorder, so that a host that is
-    // killed loses little). A run of frames that may go on is not written yet.
-    void flushBuffer() noexcept { flush(); }
-
     bool failed() const noexcept { return failed_; }
     std::int64_t frames() const noexcept { return frames_; }
 

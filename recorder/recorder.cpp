@@ -144,13 +144,6 @@ ATS_HANDLES Recorder::elapse(const ATS_VEHICLESTATE& state, std::int32_t* panel,
     const ATS_HANDLES handles = api_.Elapse(state, panel, sound);
     if (recording_) {
         writer_.frame(state, handles, {panelBefore_.data(), soundBefore_.data()}, {panel, sound});
-        // The text goes out every second of the host's clock (and when the clock goes back), so that a host that is
-        // killed or crashes leaves the recording up to a second before.
-        const std::int64_t since = std::int64_t{state.time} - written_;
-        if (writer_.frames() == 1 || since >= writeEveryMs || since < 0) {
-            writer_.flushBuffer();
-            written_ = state.time;
-        }
         if (writer_.failed()) stopRecording();
     }
     return handles;

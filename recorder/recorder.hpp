@@ -3,8 +3,8 @@
 // next Initialize or Dispose) as a call script with what the plug-in answered, through the locked-script writer of
 // `atshost lock`. The scripts replay with `atshost run PLUGIN SCRIPT`.
 //
-// Safe inside a host: in a frame of the steady state it allocates nothing and makes no system call but the write of
-// the text so far, once a second of the host's clock or when the fixed buffer is full; no call throws. What goes wrong (the settings, a plug-in that
+// Safe inside a host: in a frame of the steady state it allocates nothing and makes no system call (the text goes
+// into a fixed buffer that is written out when full); no call throws. What goes wrong (the settings, a plug-in that
 // does not load or answers another interface version, a recording that cannot be written) is written to
 // atsrecord.log beside the recorder. Without a plug-in the recorder answers as one that writes no slot and returns
 // the driver's own handles; when a recording cannot be written, it stops recording and goes on forwarding.
@@ -37,7 +37,6 @@ public:
 private:
     static constexpr std::size_t bufferSize = 1 << 18;
     static constexpr std::size_t lineSize = 1 << 15;  // longer than any line of a script
-    static constexpr std::int64_t writeEveryMs = 1000;  // of the host's clock: what a killed host loses at most
 
     void loadPlugin();
     void startRun() noexcept;
@@ -71,7 +70,6 @@ private:
     // The line begun at the end of the text written out so far: the file ends at a line end after every write.
     std::array<char, lineSize> line_{};
     std::size_t lineUsed_ = 0;
-    std::int64_t written_ = 0;  // the host's clock when the text was last written out
     std::array<std::int32_t, atshost::slotCount> panelBefore_{};
     std::array<std::int32_t, atshost::slotCount> soundBefore_{};
 };

@@ -207,7 +207,7 @@ TEST_F(Recorder, SettingsInUtf8NameFilesBeyondAscii) {
 
 // A host process that loads the recorder, drives a run of frames a few times longer than its buffer and ends without
 // Dispose: killed, or exiting (the system unloads the recorder). What is on disk must replay: a killed host leaves
-// the recording up to a line end and a second of the host's clock before the end, an exiting one the whole run.
+// the recording up to a line end, an exiting one the whole run.
 enum class HostEnds { Killed, ExitsWithoutDispose };
 
 void PrintTo(HostEnds ends, std::ostream* out) { *out << (ends == HostEnds::Killed ? "killed" : "exits"); }
@@ -250,9 +250,6 @@ TEST_P(WithoutDispose, WhatIsOnDiskReplays) {
     const auto replayed = linuxAtshost({"run", (nativePlugins / "orsadastd.so").string(), "records/orsadastd-0001.script"});
     EXPECT_EQ(replayed.exit, 0) << replayed.err;
     const bool whole = GetParam() == HostEnds::ExitsWithoutDispose;
-    std::smatch ran;
-    ASSERT_TRUE(std::regex_search(replayed.out, ran, std::regex("([0-9]+) frames?,"))) << replayed.out;
-    EXPECT_GE(std::stoi(ran[1]), frames - 1000 / 16) << "more than a second lost";
     EXPECT_EQ(replayed.out.find(std::to_string(frames) + " frames") != std::string::npos, whole) << replayed.out;
     EXPECT_EQ(recording.find("# the last frame: every value it held") != std::string::npos, whole);
 }
