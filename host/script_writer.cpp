@@ -81,9 +81,11 @@ void ScriptWriter::putFixed(double value, int decimals) noexcept {
 // --- Lines -------------------------------------------------------------------------------------------------------
 
 void ScriptWriter::begin(std::string_view plugin, std::string_view comment) noexcept {
-    put("plugin ");
-    put(plugin);
-    put("\n");
+    if (!plugin.empty()) {
+        put("plugin ");
+        put(plugin);
+        put("\n");
+    }
     while (!comment.empty()) {
         const std::size_t nl = comment.find('\n');
         put("# ");

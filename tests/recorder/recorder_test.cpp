@@ -203,6 +203,21 @@ TEST_F(Recorder, SettingsInUtf8NameFilesBeyondAscii) {
     EXPECT_TRUE(fs::exists(work() / records / (library + "-0001.script")));
 }
 
+// A recording replays whatever the plug-in's file is called: a name that is no word of a script line (a blank, '#')
+// gives a script without the plugin header.
+TEST_F(Recorder, ARecordingReplaysWhateverThePluginIsCalled) {
+    writeFile(work() / "s.script", spec + "Initialize 0\nSetBrake 3\nElapse speed=0 time=0 location=0\nexpect brake=3\n");
+    for (const std::string name : {"orsadastd", "my orsadastd", "orsadastd#2"}) {
+        fs::copy_file(host_.plugins / pluginFile("orsadastd"), work() / (name + host_.suffix));
+        ini("plugin = \"" + name + host_.suffix + "\"\noutput = records\n");
+        EXPECT_EQ(atshost({"run", recorderFile(), "s.script"}).exit, 0) << name;
+        const std::string recording = "records/" + name + "-0001.script";
+        const auto replayed = linuxAtshost({"run", (nativePlugins / "orsadastd.so").string(), recording});
+        EXPECT_EQ(replayed.exit, 0) << name << ": " << replayed.err;
+        EXPECT_EQ(readFile(work() / recording).starts_with("plugin orsadastd\n"), name == "orsadastd") << name;
+    }
+}
+
 // --- A host that ends without Dispose ---------------------------------------------------------------------------
 
 // A host process that loads the recorder, drives a run of frames a few times longer than its buffer and ends without
