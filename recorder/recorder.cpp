@@ -71,7 +71,14 @@ void Recorder::loadPlugin() {
             return;
         }
     }
-    auto library = std::make_unique<atshost::PluginLibrary>(besides(folder_, pluginFile_));
+    // A copy of the recorder is a library of its own, which would read these settings and find itself: the
+    // recording would be one of no plug-in.
+    const std::string pluginPath = besides(folder_, pluginFile_);
+    if (sameContents(ownFile(), pluginPath)) {
+        fault("atsrecord.ini: plugin " + pluginFile_ + " is atsrecord itself; atsrecord runs without a plug-in");
+        return;
+    }
+    auto library = std::make_unique<atshost::PluginLibrary>(pluginPath);
     const atshost::PluginApi& api = library->api();
     loading_ = true;
     api.Load();

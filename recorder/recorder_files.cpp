@@ -38,6 +38,18 @@ bool isAbsolute(const std::string& path) {
 
 }  // namespace
 
+std::string ownFolder() {
+    std::string folder = ownFile();
+    while (!folder.empty() && !isSeparator(folder.back())) folder.pop_back();
+    return folder;
+}
+
+bool sameContents(const std::string& a, const std::string& b) {
+    std::string first;
+    std::string second;
+    return readWhole(a, first) && readWhole(b, second) && first == second;
+}
+
 std::string besides(const std::string& folder, const std::string& name) {
     return isAbsolute(name) ? name : folder + name;
 }
@@ -90,18 +102,16 @@ bool toSystemPath(std::string& path) {
     return true;
 }
 
-std::string ownFolder() {
+std::string ownFile() {
     HMODULE self = nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCSTR>(&ownFolder), &self)) {
+                            reinterpret_cast<LPCSTR>(&ownFile), &self)) {
         return {};
     }
     char path[MAX_PATH];
     const DWORD n = GetModuleFileNameA(self, path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return {};
-    std::string folder(path, n);
-    while (!folder.empty() && !isSeparator(folder.back())) folder.pop_back();
-    return folder;
+    return std::string(path, n);
 }
 
 std::string lastError() {
@@ -152,14 +162,12 @@ bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool toSystemPath(std::string&) { return true; }
 
-std::string ownFolder() {
+std::string ownFile() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) == 0 || info.dli_fname == nullptr) return {};
+    if (dladdr(reinterpret_cast<void*>(&ownFile), &info) == 0 || info.dli_fname == nullptr) return {};
     char path[PATH_MAX];
     if (realpath(info.dli_fname, path) == nullptr) return {};
-    std::string folder(path);
-    while (!folder.empty() && folder.back() != '/') folder.pop_back();
-    return folder;
+    return path;
 }
 
 std::string lastError() { return std::strerror(errno); }

@@ -8,8 +8,12 @@
 
 namespace atsrecord {
 
-// The folder of the library that holds this code, ending in a separator; empty when the system does not say.
+// The library that holds this code, and its folder ending in a separator; empty when the system does not say.
+std::string ownFile();
 std::string ownFolder();
+
+// Whether both files can be read and hold the same bytes.
+bool sameContents(const std::string& a, const std::string& b);
 
 // `name` relative to `folder` (ending in a separator), or `name` itself when it is an absolute path.
 std::string besides(const std::string& folder, const std::string& name);

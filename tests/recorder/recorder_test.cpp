@@ -310,6 +310,8 @@ std::vector<Fault> faults() {
          "atsrecord.ini: plugin atsrecord{suffix} is atsrecord itself" + withoutPlugin},
         {"PluginOfAnotherWidth", "plugin = elf32.so\n" + output, {"@elf32"}, Answers::DriversOwn,
          "elf32.so: a 32-bit ..."},
+        {"PluginIsACopyOfTheRecorder", "plugin = copy{suffix}\n" + output, {"@recorder-copy"}, Answers::DriversOwn,
+         "atsrecord.ini: plugin copy{suffix} is atsrecord itself" + withoutPlugin},
         {"PluginOfAnotherVersion", "plugin = v1{suffix}\n" + output, {"@other-version"}, Answers::DriversOwn,
          "v1.so: answers interface version 65536 to GetPluginVersion, expected 131072; atsrecord runs without it\n", true},
         {"PluginWithoutAnEntryPoint", "plugin = nb{suffix}\n" + output, {"@no-beacon"}, Answers::DriversOwn,
@@ -339,6 +341,7 @@ TEST_P(Faults, HostGetsAnAnswerAndTheLogSaysWhy) {
         else if (file == "@no-beacon") fs::copy_file(FAKE_NO_BEACON, work() / "nb.so");
         else if (file == "@elf32") writeFile(work() / "elf32.so", std::string("\x7f" "ELF\x01\x01\x01") +
                                                                   std::string(11, '\0') + "\x03" + std::string(33, '\0'));
+        else if (file == "@recorder-copy") fs::copy_file(host_.recorder, work() / ("copy" + host_.suffix));
         else if (file == "notes.txt") writeFile(work() / file, "notes\n");
         else copyPlugin(file);
     }
@@ -350,6 +353,7 @@ TEST_P(Faults, HostGetsAnAnswerAndTheLogSaysWhy) {
                                               "constantSpeed=0 panel[0..255]=untouched sound[0..255]=untouched\n");
         const auto ran = atshost({"run", recorderFile(), "s.script"});
         EXPECT_EQ(ran.exit, 0) << ran.err;
+        EXPECT_FALSE(fs::exists(work() / "records")) << "a recording without the plug-in";
     } else {
         fs::copy_file(fs::path(EXAMPLES_DIR) / "orsadastd-beacon-trip.drive", work() / "d.drive");
         const bool traced = f.fileSizeLimit < 0;
