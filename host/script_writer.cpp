@@ -82,13 +82,14 @@ void ScriptWriter::putFixed(double value, int decimals) noexcept {
 
 void ScriptWriter::begin(std::string_view plugin, std::string_view comment) noexcept {
     // The reader takes the name as one word: one with a blank, '#', '"' or '=' in it, or a line break, would read
-    // back as something else or not at all, so that the script is written without the line.
-    const bool oneWord = !plugin.empty() && plugin.find_first_of(" \t\r\n#\"=") == std::string_view::npos;
-    if (oneWord) {
+    // back as something else or not at all, so that the script is written without the line (and without it for no
+    // name at all).
+    const bool oneWord = plugin.find_first_of(" \t\r\n#\"=") == std::string_view::npos;
+    if (!plugin.empty() && oneWord) {
         put("plugin ");
         put(plugin);
         put("\n");
-    } else {
+    } else if (!plugin.empty()) {
         put("# No plugin line: the plug-in's name holds a blank, '#', '\"', '=' or a line break, which it cannot.\n");
     }
     while (!comment.empty()) {

@@ -49,8 +49,8 @@ public:
     static constexpr std::size_t minBuffer = 4096;
     ScriptWriter(std::span<char> buffer, Sink sink, void* context) noexcept;
 
-    // The head of the script: the plugin line (a comment in its place when the name would not read back as one
-    // word), then `comment` as comment lines (split at '\n'), then what the hold lines mean.
+    // The head of the script: the plugin line (none for an empty `plugin`, a comment in its place when the name would
+    // not read back as one word), then `comment` as comment lines (split at '\n'), then what the hold lines mean.
     void begin(std::string_view plugin, std::string_view comment) noexcept;
     // The places that comments name, sorted by location; they must outlive the writer.
     void setPlaces(std::span<const Place> places) noexcept { places_ = places; }

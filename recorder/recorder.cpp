@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "host/call_plugin.hpp"
 #include "interface/version.hpp"
@@ -20,6 +21,8 @@ void Recorder::fault(const std::string& what) noexcept {
     }
 }
 
+Recorder::~Recorder() { endRun(); }
+
 // --- Load and Dispose --------------------------------------------------------------------------------------------
 
 void Recorder::load() noexcept {
@@ -34,6 +37,12 @@ void Recorder::load() noexcept {
         // Messages name the plug-in by its path; the part of it that is the recorder's folder says nothing.
         std::string what = e.what();
         if (!folder_.empty() && what.starts_with(folder_)) what.erase(0, folder_.size());
+        // A library of another width or system comes with the advice to take the atshost that loads it, which is
+        // no advice inside the simulator: the log says what the library is.
+        if (const std::size_t use = what.rfind(": use "); use != std::string::npos &&
+                                                          what.find("atshost", use) != std::string::npos) {
+            what.erase(use);
+        }
         fault(what + "; atsrecord runs without a plug-in");
     } catch (...) {
         fault("the plug-in could not be loaded");
@@ -54,7 +63,22 @@ void Recorder::loadPlugin() {
     }
     pluginFile_ = read.config.plugin;
     output_ = read.config.output;
-    auto library = std::make_unique<atshost::PluginLibrary>(besides(folder_, pluginFile_));
+    // The system's calls take the recorder's folder in its code page on Windows; the settings are mostly UTF-8.
+    for (auto [name, path] : {std::pair{"plugin", &pluginFile_}, std::pair{"output", &output_}}) {
+        if (!toSystemPath(*path)) {
+            fault(std::string("atsrecord.ini: ") + name + " " + *path +
+                  " has a letter that the system's code page has not; atsrecord runs without a plug-in");
+            return;
+        }
+    }
+    // A copy of the recorder is a library of its own, which would read these settings and find itself: the
+    // recording would be one of no plug-in.
+    const std::string pluginPath = besides(folder_, pluginFile_);
+    if (sameContents(ownFile(), pluginPath)) {
+        fault("atsrecord.ini: plugin " + pluginFile_ + " is atsrecord itself; atsrecord runs without a plug-in");
+        return;
+    }
+    auto library = std::make_unique<atshost::PluginLibrary>(pluginPath);
     const atshost::PluginApi& api = library->api();
     loading_ = true;
     api.Load();
@@ -135,7 +159,27 @@ ATS_HANDLES Recorder::elapse(const ATS_VEHICLESTATE& state, std::int32_t* panel,
 // --- Recordings --------------------------------------------------------------------------------------------------
 
 bool Recorder::writeOut(void* self, std::string_view text) noexcept {
-    return static_cast<Recorder*>(self)->out_.write(text);
+    return static_cast<Recorder*>(self)->writeLines(text);
+}
+
+// The writer hands its buffer over when it is full, mostly in the middle of a line. The file gets only whole lines and
+// the line begun waits for the next text, so that a recording cut off by a host that is killed still reads as a
+// script and replays up to its last line.
+bool Recorder::writeLines(std::string_view text) noexcept {
+    const std::size_t end = text.rfind('\n') + 1;  // 0 when no line ends in the text
+    if (end == 0 && lineUsed_ + text.size() <= line_.size()) {
+        std::memcpy(line_.data() + lineUsed_, text.data(), text.size());
+        lineUsed_ += text.size();
+        return true;
+    }
+    const std::string_view whole = end == 0 ? text : text.substr(0, end);
+    if (!out_.write({line_.data(), lineUsed_}) || !out_.write(whole)) return false;
+    lineUsed_ = 0;
+    const std::string_view begun = text.substr(whole.size());
+    if (begun.size() > line_.size()) return out_.write(begun);
+    std::memcpy(line_.data(), begun.data(), begun.size());
+    lineUsed_ = begun.size();
+    return true;
 }
 
 void Recorder::startRun() noexcept {
@@ -157,6 +201,7 @@ void Recorder::startRun() noexcept {
                                      ".script";
             const NewFile::Made made = out_.create(folder + "/" + name);
             script_ = output_ + "/" + name;
+            scriptPath_ = folder + "/" + name;
             if (made == NewFile::Made::Yes) break;
             if (made == NewFile::Made::Failed || tries == 100000) {
                 fault(script_ + ": cannot create: " + lastError() + "; the run is not recorded");
@@ -164,7 +209,13 @@ void Recorder::startRun() noexcept {
             }
         }
         writer_ = atshost::ScriptWriter(buffer_, writeOut, this);
-        writer_.begin(stem, "Recorded by atsrecord with the plug-in " + pluginFile_ + ".");
+        lineUsed_ = 0;
+        // The plugin header is one word of a script line: a name with a blank, '#', '"' or '=' in it cannot be one,
+        // and the script goes without the header (a replay then takes any plug-in).
+        const bool oneWord = stem.find_first_of(" \t\r#\"=") == std::string::npos;
+        writer_.begin(oneWord ? stem : std::string(),
+                      "Recorded by atsrecord with the plug-in " + pluginFile_ + "." +
+                          (oneWord ? "" : "\nIts name is no word of a script line: the script has no plugin header."));
         writer_.call(spec_);
         recording_ = true;
     } catch (...) {
@@ -174,7 +225,15 @@ void Recorder::startRun() noexcept {
 
 void Recorder::endRun() noexcept {
     if (!recording_) return;
-    if (!writer_.finish()) {
+    if (writer_.frames() == 0) {
+        // A run without a frame (an Initialize straight after another) is no script: a replay would check nothing.
+        // Its number goes to the next run.
+        recording_ = false;
+        out_.close();
+        if (removeFile(scriptPath_)) sequence_ -= 1;
+        return;
+    }
+    if (!writer_.finish() || !out_.write({line_.data(), lineUsed_})) {
         stopRecording();
         return;
     }

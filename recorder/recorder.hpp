@@ -24,6 +24,9 @@ namespace atsrecord {
 
 class Recorder {
 public:
+    // A host that unloads the recorder or ends without Dispose: the run is written to its end (the plug-in is not
+    // called nor unloaded, see library_).
+    ~Recorder();
     void load() noexcept;
     void dispose() noexcept;
     std::int32_t version() const noexcept;
@@ -33,6 +36,7 @@ public:
 
 private:
     static constexpr std::size_t bufferSize = 1 << 18;
+    static constexpr std::size_t lineSize = 1 << 15;  // longer than any line of a script
 
     void loadPlugin();
     void startRun() noexcept;
@@ -40,6 +44,7 @@ private:
     void stopRecording() noexcept;  // the recording cannot be written
     void fault(const std::string& what) noexcept;
     static bool writeOut(void* self, std::string_view text) noexcept;
+    bool writeLines(std::string_view text) noexcept;
 
     std::string folder_;  // of atsrecord, ending in a separator
     std::string output_;  // the folder for the recordings, as the settings name it
@@ -57,10 +62,14 @@ private:
 
     int sequence_ = 0;  // of the latest recording's name
     std::string script_;  // its name as messages give it
+    std::string scriptPath_;  // its path
     NewFile out_;
     bool recording_ = false;
     std::array<char, bufferSize> buffer_{};
     atshost::ScriptWriter writer_{buffer_, writeOut, this};
+    // The line begun at the end of the text written out so far: the file ends at a line end after every write.
+    std::array<char, lineSize> line_{};
+    std::size_t lineUsed_ = 0;
     std::array<std::int32_t, atshost::slotCount> panelBefore_{};
     std::array<std::int32_t, atshost::slotCount> soundBefore_{};
 };

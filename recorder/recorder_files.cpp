@@ -1,5 +1,6 @@
 #include "recorder/recorder_files.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,18 @@ bool isAbsolute(const std::string& path) {
 
 }  // namespace
 
+std::string ownFolder() {
+    std::string folder = ownFile();
+    while (!folder.empty() && !isSeparator(folder.back())) folder.pop_back();
+    return folder;
+}
+
+bool sameContents(const std::string& a, const std::string& b) {
+    std::string first;
+    std::string second;
+    return readWhole(a, first) && readWhole(b, second) && first == second;
+}
+
 std::string besides(const std::string& folder, const std::string& name) {
     return isAbsolute(name) ? name : folder + name;
 }
@@ -69,18 +82,36 @@ bool readWhole(const std::string& path, std::string& text) {
 
 #ifdef _WIN32
 
-std::string ownFolder() {
+bool removeFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+bool toSystemPath(std::string& path) {
+    if (std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return true;
+    if (GetACP() == CP_UTF8) return true;
+    const int size = static_cast<int>(path.size());
+    const int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+    if (wide <= 0) return true;  // no UTF-8: written in the system's code page already
+    std::wstring text(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, text.data(), wide);
+    BOOL lost = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), wide, nullptr, 0, nullptr, &lost);
+    if (n <= 0 || lost) return false;
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), wide, out.data(), n, nullptr, &lost);
+    if (lost) return false;
+    path = out;
+    return true;
+}
+
+std::string ownFile() {
     HMODULE self = nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCSTR>(&ownFolder), &self)) {
+                            reinterpret_cast<LPCSTR>(&ownFile), &self)) {
         return {};
     }
     char path[MAX_PATH];
     const DWORD n = GetModuleFileNameA(self, path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return {};
-    std::string folder(path, n);
-    while (!folder.empty() && !isSeparator(folder.back())) folder.pop_back();
-    return folder;
+    return std::string(path, n);
 }
 
 std::string lastError() {
@@ -127,14 +158,16 @@ bool NewFile::isOpen() const noexcept { return handle_ != nullptr; }
 
 #else
 
-std::string ownFolder() {
+bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool toSystemPath(std::string&) { return true; }
+
+std::string ownFile() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) == 0 || info.dli_fname == nullptr) return {};
+    if (dladdr(reinterpret_cast<void*>(&ownFile), &info) == 0 || info.dli_fname == nullptr) return {};
     char path[PATH_MAX];
     if (realpath(info.dli_fname, path) == nullptr) return {};
-    std::string folder(path);
-    while (!folder.empty() && folder.back() != '/') folder.pop_back();
-    return folder;
+    return path;
 }
 
 std::string lastError() { return std::strerror(errno); }

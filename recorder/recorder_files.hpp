@@ -8,8 +8,12 @@
 
 namespace atsrecord {
 
-// The folder of the library that holds this code, ending in a separator; empty when the system does not say.
+// The library that holds this code, and its folder ending in a separator; empty when the system does not say.
+std::string ownFile();
 std::string ownFolder();
+
+// Whether both files can be read and hold the same bytes.
+bool sameContents(const std::string& a, const std::string& b);
 
 // `name` relative to `folder` (ending in a separator), or `name` itself when it is an absolute path.
 std::string besides(const std::string& folder, const std::string& name);
@@ -17,12 +21,20 @@ std::string besides(const std::string& folder, const std::string& name);
 // The file name without its folder and extension: "Ats" for "plugins/Ats.dll".
 std::string stemOf(const std::string& path);
 
+// A path of the settings (UTF-8, or on Windows also the system's code page) as the calls below take it: on Windows,
+// the system's code page, as the recorder's own folder comes; elsewhere as it is. False when the path has a letter
+// that the code page has not.
+bool toSystemPath(std::string& path);
+
 // The system's text for the latest error of the calls below.
 std::string lastError();
 
 // `path` as a folder: there already, or made now (one level). Returns why not ("is not a folder", the system's
 // text), or "" when it is a folder.
 std::string makeFolder(const std::string& path);
+
+// Removes a file; false when that fails.
+bool removeFile(const std::string& path);
 
 // Adds `line` and a line end to the file, making it when it is not there. False when that fails.
 bool appendLine(const std::string& path, std::string_view line);

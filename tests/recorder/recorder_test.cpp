@@ -12,6 +12,8 @@
 // Recordings are always replayed (and locks made) by the Linux atshost with the Linux plug-ins.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "host/plugin_library.hpp"
 #include "tests/support/program.hpp"
 
 namespace {
@@ -154,7 +157,9 @@ TEST_F(Recorder, EachRunIsAScriptAndOlderRecordingsAreKept) {
     ini("plugin = orsadastd" + host_.suffix + "\noutput = records\n");
     fs::create_directories(work() / "records");
     writeFile(work() / "records/orsadastd-0001.script", "an older recording\n");
-    writeFile(work() / "s.script", spec + "Initialize 0\nKeyDown 0\nElapse speed=0 time=0 location=0\n"
+    // A run without a frame is no script (a replay would check nothing), and its number goes to the next run.
+    writeFile(work() / "s.script", spec + "Initialize 1\nKeyDown 1\n"
+                                   "Initialize 0\nKeyDown 0\nElapse speed=0 time=0 location=0\n"
                                    "SetBrake 9\nElapse time=20\nInitialize 1\nElapse speed=30 time=1000 location=5\n"
                                    "expect brake=9\n");
     EXPECT_EQ(atshost({"run", recorderFile(), "s.script"}).exit, 0);
@@ -165,6 +170,7 @@ TEST_F(Recorder, EachRunIsAScriptAndOlderRecordingsAreKept) {
     EXPECT_EQ(first.find("Initialize 1"), std::string::npos) << first;
     EXPECT_EQ(second.find("plugin orsadastd\n"), 0u) << second;
     EXPECT_NE(second.find(spec + "Initialize 1\nElapse speed=30 time=1000 location=5\n"), std::string::npos) << second;
+    EXPECT_EQ(std::distance(fs::directory_iterator(work() / "records"), fs::directory_iterator()), 3);
     for (const char* recording : {"records/orsadastd-0002.script", "records/orsadastd-0003.script"}) {
         EXPECT_EQ(linuxAtshost({"run", (nativePlugins / "orsadastd.so").string(), recording}).exit, 0) << recording;
     }
@@ -182,6 +188,85 @@ TEST_F(Recorder, OptionalCallsForwardedAndRecordedForAPluginThatHasThem) {
         EXPECT_EQ(recording.find("MasconKeyLoc 3\nCabSelectSWChanged 1\n") != std::string::npos, plugin == "Ats")
             << recording;
     }
+}
+
+// Vehicle folders are often named in letters beyond ASCII, and the settings are mostly saved in UTF-8.
+TEST_F(Recorder, SettingsInUtf8NameFilesBeyondAscii) {
+    const std::string folder = "r\u00e9el", library = "pl\u00fc", records = "r\u00ebcords";  // réel, plü, rëcords
+    fs::create_directories(work() / folder);
+    fs::copy_file(host_.plugins / pluginFile("orsadastd"), work() / folder / (library + host_.suffix));
+    ini("\xef\xbb\xbf" "plugin = " + folder + "/" + library + host_.suffix + "\noutput = " + records + "\n");
+    writeFile(work() / "s.script", spec + "Initialize 0\nSetBrake 3\nElapse speed=0 time=0 location=0\nexpect brake=3\n");
+    const auto ran = atshost({"run", recorderFile(), "s.script"});
+    EXPECT_EQ(ran.exit, 0) << ran.err;
+    EXPECT_FALSE(fs::exists(work() / "atsrecord.log")) << log();
+    EXPECT_TRUE(fs::exists(work() / records / (library + "-0001.script")));
+}
+
+// A recording replays whatever the plug-in's file is called: a name that is no word of a script line (a blank, '#')
+// gives a script without the plugin header.
+TEST_F(Recorder, ARecordingReplaysWhateverThePluginIsCalled) {
+    writeFile(work() / "s.script", spec + "Initialize 0\nSetBrake 3\nElapse speed=0 time=0 location=0\nexpect brake=3\n");
+    for (const std::string name : {"orsadastd", "my orsadastd", "orsadastd#2"}) {
+        fs::copy_file(host_.plugins / pluginFile("orsadastd"), work() / (name + host_.suffix));
+        ini("plugin = \"" + name + host_.suffix + "\"\noutput = records\n");
+        EXPECT_EQ(atshost({"run", recorderFile(), "s.script"}).exit, 0) << name;
+        const std::string recording = "records/" + name + "-0001.script";
+        const auto replayed = linuxAtshost({"run", (nativePlugins / "orsadastd.so").string(), recording});
+        EXPECT_EQ(replayed.exit, 0) << name << ": " << replayed.err;
+        EXPECT_EQ(readFile(work() / recording).starts_with("plugin orsadastd\n"), name == "orsadastd") << name;
+    }
+}
+
+// --- A host that ends without Dispose ---------------------------------------------------------------------------
+
+// A host process that loads the recorder, drives a run of frames a few times longer than its buffer and ends without
+// Dispose: killed, or exiting (the system unloads the recorder). What is on disk must replay: a killed host leaves
+// the recording up to a line end, an exiting one the whole run.
+enum class HostEnds { Killed, ExitsWithoutDispose };
+
+void PrintTo(HostEnds ends, std::ostream* out) { *out << (ends == HostEnds::Killed ? "killed" : "exits"); }
+
+class WithoutDispose : public Recorder, public testing::WithParamInterface<HostEnds> {};
+
+INSTANTIATE_TEST_SUITE_P(Hosts, WithoutDispose, testing::Values(HostEnds::Killed, HostEnds::ExitsWithoutDispose),
+                         [](const auto& info) { return info.param == HostEnds::Killed ? "Killed" : "Exits"; });
+
+TEST_P(WithoutDispose, WhatIsOnDiskReplays) {
+    if (underWine) GTEST_SKIP() << "the host process here loads the Linux recorder";
+    copyPlugin("orsadastd");
+    ini("plugin = orsadastd.so\noutput = records\n");
+    const int frames = 20000;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        atshost::PluginLibrary* recorder = new atshost::PluginLibrary((work() / recorderFile()).string());
+        const atshost::PluginApi& api = recorder->api();
+        api.Load();
+        api.SetVehicleSpec({.brakeNotches = 8, .hostValue1 = 0, .hostValue2 = 0, .hostValue3 = 0, .cars = 6});
+        api.Initialize(0);
+        std::int32_t panel[256];
+        std::int32_t sound[256];
+        for (int n = 0; n < frames; ++n) {
+            ATS_VEHICLESTATE state{};
+            state.location = n * 0.25;
+            state.speed = static_cast<float>(n % 900) / 10.0f;
+            state.time = n * 16;
+            api.Elapse(state, panel, sound);
+        }
+        if (GetParam() == HostEnds::Killed) raise(SIGKILL);
+        std::exit(0);  // without Dispose, and without unloading the recorder itself
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string recording = readFile(work() / "records/orsadastd-0001.script");
+    ASSERT_GT(recording.size(), 300000u) << "less than a buffer written";
+    EXPECT_EQ(recording.back(), '\n') << "the recording ends in the middle of a line";
+    const auto replayed = linuxAtshost({"run", (nativePlugins / "orsadastd.so").string(), "records/orsadastd-0001.script"});
+    EXPECT_EQ(replayed.exit, 0) << replayed.err;
+    const bool whole = GetParam() == HostEnds::ExitsWithoutDispose;
+    EXPECT_EQ(replayed.out.find(std::to_string(frames) + " frames") != std::string::npos, whole) << replayed.out;
+    EXPECT_EQ(recording.find("# the last frame: every value it held") != std::string::npos, whole);
 }
 
 // --- Faults ------------------------------------------------------------------------------------------------------
@@ -223,6 +308,10 @@ std::vector<Fault> faults() {
         {"PluginMissing", "plugin = nothing{suffix}\n" + output, {}, Answers::DriversOwn, "nothing{suffix}: cannot load..."},
         {"PluginIsTheRecorder", "plugin = atsrecord{suffix}\n" + output, {}, Answers::DriversOwn,
          "atsrecord.ini: plugin atsrecord{suffix} is atsrecord itself" + withoutPlugin},
+        {"PluginOfAnotherWidth", "plugin = elf32.so\n" + output, {"@elf32"}, Answers::DriversOwn,
+         "elf32.so: a 32-bit ..."},
+        {"PluginIsACopyOfTheRecorder", "plugin = copy{suffix}\n" + output, {"@recorder-copy"}, Answers::DriversOwn,
+         "atsrecord.ini: plugin copy{suffix} is atsrecord itself" + withoutPlugin},
         {"PluginOfAnotherVersion", "plugin = v1{suffix}\n" + output, {"@other-version"}, Answers::DriversOwn,
          "v1.so: answers interface version 65536 to GetPluginVersion, expected 131072; atsrecord runs without it\n", true},
         {"PluginWithoutAnEntryPoint", "plugin = nb{suffix}\n" + output, {"@no-beacon"}, Answers::DriversOwn,
@@ -250,6 +339,9 @@ TEST_P(Faults, HostGetsAnAnswerAndTheLogSaysWhy) {
     for (const std::string& file : f.files) {
         if (file == "@other-version") fs::copy_file(FAKE_OTHER_VERSION, work() / "v1.so");
         else if (file == "@no-beacon") fs::copy_file(FAKE_NO_BEACON, work() / "nb.so");
+        else if (file == "@elf32") writeFile(work() / "elf32.so", std::string("\x7f" "ELF\x01\x01\x01") +
+                                                                  std::string(11, '\0') + "\x03" + std::string(33, '\0'));
+        else if (file == "@recorder-copy") fs::copy_file(host_.recorder, work() / ("copy" + host_.suffix));
         else if (file == "notes.txt") writeFile(work() / file, "notes\n");
         else copyPlugin(file);
     }
@@ -261,6 +353,7 @@ TEST_P(Faults, HostGetsAnAnswerAndTheLogSaysWhy) {
                                               "constantSpeed=0 panel[0..255]=untouched sound[0..255]=untouched\n");
         const auto ran = atshost({"run", recorderFile(), "s.script"});
         EXPECT_EQ(ran.exit, 0) << ran.err;
+        EXPECT_FALSE(fs::exists(work() / "records")) << "a recording without the plug-in";
     } else {
         fs::copy_file(fs::path(EXAMPLES_DIR) / "orsadastd-beacon-trip.drive", work() / "d.drive");
         const bool traced = f.fileSizeLimit < 0;
@@ -280,6 +373,8 @@ TEST_P(Faults, HostGetsAnAnswerAndTheLogSaysWhy) {
     }
     const std::string expected = expand(f.log);
     const std::string written = log();
+    // The log is read by the author of a vehicle in the simulator, where atshost's advice is none.
+    EXPECT_EQ(written.find("atshost"), std::string::npos) << written;
     if (expected.ends_with("...")) {
         EXPECT_EQ(written.substr(0, expected.size() - 3), expected.substr(0, expected.size() - 3)) << written;
         EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
