@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a make target needs are installed.
 #
-#   tools/packages.sh GROUP...     groups: build cross wine test bench
+#   tools/packages.sh GROUP...          groups: build cross wine test bench
+#   tools/packages.sh --list GROUP...   prints the groups' packages, one a line, and checks nothing
 #
+# The build group holds everything the native tree's configure step finds, the test framework included: every make
+# target that builds the native tree (make dist, demo, test, bench) configures the test suite with it.
 # Missing packages are installed with apt-get when running as root; otherwise the exact install line is printed and
 # the script fails, so nothing is built half-way.
 set -euo pipefail
 
 declare -A group=(
-    [build]="cmake ninja-build g++ make pkg-config libfmt-dev libcli11-dev libtomlplusplus-dev libcpp-httplib-dev nlohmann-json3-dev nodejs npm"
+    [build]="cmake ninja-build g++ make pkg-config libfmt-dev libcli11-dev libtomlplusplus-dev libcpp-httplib-dev nlohmann-json3-dev libgtest-dev libgmock-dev nodejs npm"
     [cross]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64"
     [wine]="wine wine64 wine32:i386"
-    [test]="libgtest-dev libgmock-dev clang libclang-rt-14-dev librsvg2-bin chromium"
+    [test]="clang libclang-rt-14-dev librsvg2-bin chromium"
     [bench]="valgrind"
 )
+
+list_only=false
+if [[ "${1-}" == --list ]]; then list_only=true; shift; fi
 
 wanted=()
 for name in "$@"; do
@@ -21,6 +27,7 @@ for name in "$@"; do
     read -r -a list <<<"${group[$name]}"
     wanted+=("${list[@]}")
 done
+if $list_only; then printf '%s\n' "${wanted[@]}"; exit 0; fi
 
 # Node and npm (which install the report's charting library and its browser driver from the npm registry) count as
 # there when their commands are, whichever package brought them.
