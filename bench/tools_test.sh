@@ -46,11 +46,11 @@ too many rounds|--rounds 100001
 rounds no number|--rounds 5x
 plug-ins missing|--plugins /nonexistent --passes 1 --rounds 1
 EOF
-# A directory whose plug-in lacks an entry point that a call needs: a library with none of them.
+# A directory whose plug-in is a library without the entry points: the floor module.
 mkdir -p "$work/plugins"
 for plugin in "$build"/plugins/*.so; do cp "$plugin" "$work/plugins/"; done
 cp "$build/bench/ats_bench_floor.so" "$work/plugins/Ats.so"
-expect 2 "ats_bench plug-in of no entry points" "$bench" --plugins "$work/plugins" --passes 1 --rounds 1
+expect 2 "ats_bench plug-in without entry points" "$bench" --plugins "$work/plugins" --passes 1 --rounds 1
 
 # write_tables.sh on a copy of the tree's files, so that a fault here never changes the committed tables.
 tree="$work/tree"
