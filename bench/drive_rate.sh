@@ -11,6 +11,7 @@
 # reported with their targets (the full trace at least 2 million frames a second and at most 3 times the untraced
 # time, the changed rows at most 1.5 times) and held only with --hold-trace.
 set -euo pipefail
+shopt -s inherit_errexit nullglob
 
 hold_trace=false
 if [[ "${1:-}" == --hold-trace ]]; then
@@ -22,6 +23,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 atshost="$build/host/atshost"
 drive="$here/long-run.drive"
 [[ -x "$atshost" ]] || { echo "$0: $atshost not built (build the native tree first)" >&2; exit 1; }
+
+plugins=("$build"/plugins/*.so)
+[[ ${#plugins[@]} -gt 0 ]] || { echo "$0: no plug-in in $build/plugins (build the native tree first)" >&2; exit 1; }
 
 untraced_target=10000000
 traced_target=2000000
@@ -37,6 +41,7 @@ rate() {
     for run in 1 2 3; do
         "$atshost" drive "$@" --timing >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
         figure=$(awk '/frames\/s$/ { print $(NF - 1) }' "$work/err")
+        [[ "$figure" =~ ^[0-9]+$ ]] || { echo "$0: atshost drive $* --timing printed no frames/s figure" >&2; exit 1; }
         rm -f "$work/trace.csv"
         ((figure > best)) && best=$figure
     done
@@ -54,7 +59,7 @@ echo "bench/drive_rate.sh: atshost drive on bench/long-run.drive, fastest of 3 r
 printf '%-14s %12s %12s %12s %10s %12s %12s  %s\n' "plug-in" "frames/s" "same, 100/s" "traced" "trace cost" \
     "changes" "changes cost" "result"
 missed=0
-for plugin in "$build"/plugins/*.so; do
+for plugin in "${plugins[@]}"; do
     name=$(basename "$plugin" .so)
     plain=$(rate "$plugin" "$drive")
     same=$(rate "$plugin" "$drive" --step 0.01)

@@ -7,6 +7,8 @@
 # Each case runs twice, with FEW and MANY frames, counting only the instructions inside the routine behind the
 # Elapse export (and what it calls); the difference divided by MANY - FEW is the cost of one frame, free of the set-up calls.
 set -euo pipefail
+# A failing valgrind inside $(...) ends the script rather than leaving an empty count to be divided.
+shopt -s inherit_errexit
 
 build=${1:-build/native}
 calls="$build/bench/ats_frame_calls"
@@ -27,7 +29,10 @@ count() {
     for name in "${names[@]}"; do toggles+=("--toggle-collect=$name"); done
     valgrind --tool=callgrind --callgrind-out-file="$work/out" "${toggles[@]}" \
         "$calls" "$@" "$count" >/dev/null 2>"$work/log" || { cat "$work/log" >&2; exit 1; }
-    awk '/^(summary|totals):/ { print $2; exit }' "$work/out"
+    local total
+    total=$(awk '/^(summary|totals):/ { print $2; exit }' "$work/out")
+    [[ "$total" =~ ^[0-9]+$ ]] || { echo "$0: callgrind wrote no instruction count for $*" >&2; exit 1; }
+    echo "$total"
 }
 
 per_frame() {
@@ -39,6 +44,8 @@ per_frame() {
     awk -v a="$a" -v b="$b" -v n=$((many - few)) 'BEGIN { printf "%.1f", (b - a) / n }'
 }
 
+"$calls" list >"$work/list"
+[[ -s "$work/list" ]] || { echo "$0: $calls list names no case" >&2; exit 1; }
 declare -A floor
 while read -r plugin state; do
     [[ "$plugin" == floor ]] || continue
@@ -46,9 +53,10 @@ while read -r plugin state; do
         vantel) symbol=floorElapseVantel ;;
         orsada) symbol=floorElapseOrsada ;;
         orsadafirst) symbol=floorElapseFirst ;;
+        *) echo "$0: no floor routine for the floor state '$state'" >&2; exit 1 ;;
     esac
     floor[$state]=$(per_frame "$symbol" floor "$state")
-done < <("$calls" list)
+done <"$work/list"
 
 family() {
     case "$1" in
@@ -59,6 +67,7 @@ family() {
 }
 
 echo "bench/instructions.sh: instructions per Elapse under callgrind, the same on every run"
+counted=0
 printf '%-28s %12s %12s %7s\n' "call" "instructions" "floor" "ratio"
 while read -r plugin state; do
     [[ "$plugin" == floor ]] && continue
@@ -67,4 +76,7 @@ while read -r plugin state; do
     f=${floor[$(family "$plugin")]}
     printf '%-28s %12s %12s %7s\n' "$plugin/Elapse/$state" "$ir" "$f" \
         "$(awk -v a="$ir" -v b="$f" 'BEGIN { printf "%.2f", a / b }')"
-done < <("$calls" list)
+    counted=$((counted + 1))
+done <"$work/list"
+# The closing line, by which bench/write_tables.sh knows the table whole.
+echo "instructions counted for $counted calls"

@@ -13,6 +13,9 @@
 //                                  measure (the calls whose name contains TEXT; the plug-ins DIR/NAME.so of another
 //                                  build in place of this build's, to compare a change with what came before)
 //   ats_bench --list               the calls, their floors and targets, unmeasured
+//
+// Bad options (a filter that matches no call, a count of passes or rounds out of range, plug-ins that do not load or
+// lack an entry point that a call needs) get one line on standard error and exit status 2, with nothing measured.
 #include <fmt/core.h>
 #include <unistd.h>
 
@@ -20,6 +23,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -184,14 +188,27 @@ std::string loadAverage() {
     return line.substr(0, line.find(' '));
 }
 
-bool parseCount(std::string_view text, int& out) {
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), out);
-    return parsed.ec == std::errc() && parsed.ptr == text.data() + text.size() && out > 0;
+// The most passes and rounds taken: more would run for days, which is a mistyped count rather than a wish.
+constexpr int mostPasses = 1000;
+constexpr int mostRounds = 100000;
+
+// A whole number from 1 to `most`; a count of 0 would measure nothing and print figures of no call.
+bool parseCount(std::string_view text, int most, int& out) {
+    int value = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || value < 1 || value > most) return false;
+    out = value;
+    return true;
 }
 
 int usage() {
     fmt::print(stderr, "usage: ats_bench [--filter TEXT] [--passes N] [--rounds N] [--plugins DIR]\n"
                        "       ats_bench --list\n");
+    return 2;
+}
+
+int badCount(std::string_view option, std::string_view text, int most) {
+    fmt::print(stderr, "ats_bench: {} wants a whole number from 1 to {}, not '{}'\n", option, most, text);
     return 2;
 }
 
@@ -208,21 +225,42 @@ int main(int argc, char** argv) {
         else if (arg == "--filter" && hasValue) options.filter = argv[++i];
         else if (arg == "--plugins" && hasValue) options.pluginDir = argv[++i];
         else if (arg == "--passes" && hasValue) {
-            if (!parseCount(argv[++i], options.passes)) return usage();
+            if (!parseCount(argv[++i], mostPasses, options.passes)) return badCount(arg, argv[i], mostPasses);
         } else if (arg == "--rounds" && hasValue) {
-            if (!parseCount(argv[++i], options.rounds)) return usage();
+            if (!parseCount(argv[++i], mostRounds, options.rounds)) return badCount(arg, argv[i], mostRounds);
         } else return usage();
     }
 
-    const auto floors = std::make_unique<atsbench::FloorLibrary>();
+    // A plug-in or floor that does not load, or lacks a routine that a call needs, ends the run with its one line
+    // before anything is measured.
+    std::unique_ptr<atsbench::FloorLibrary> floors;
     std::vector<atsbench::BuiltPlugin> plugins = atsbench::builtPlugins();
     if (!options.pluginDir.empty()) {
         for (auto& plugin : plugins) plugin.path = options.pluginDir + "/" + plugin.name + ".so";
     }
     std::vector<std::shared_ptr<atshost::PluginLibrary>> libraries;
-    for (const auto& plugin : plugins) libraries.push_back(std::make_shared<atshost::PluginLibrary>(plugin.path));
+    try {
+        floors = std::make_unique<atsbench::FloorLibrary>();
+        for (const auto& plugin : plugins) libraries.push_back(std::make_shared<atshost::PluginLibrary>(plugin.path));
+    } catch (const std::exception& e) {
+        fmt::print(stderr, "ats_bench: {}\n", e.what());
+        return 2;
+    }
     std::vector<Case> cases = allCases(libraries, plugins);
     std::erase_if(cases, [&](const Case& c) { return c.name.find(options.filter) == std::string::npos; });
+    if (cases.empty()) {
+        fmt::print(stderr, "ats_bench: --filter '{}' matches no call (ats_bench --list names them)\n", options.filter);
+        return 2;
+    }
+    for (const Case& c : cases) {
+        bool bound = true;
+        atshost::withRoutine(c.library->api(), c.call.entry, [&](const char*, auto fn) { bound = fn != nullptr; });
+        if (!bound) {
+            fmt::print(stderr, "ats_bench: {}: no entry point {}, which {} needs\n", c.library->path(),
+                       atshost::entryName(c.call.entry), c.name);
+            return 2;
+        }
+    }
 
     if (options.list) {
         for (const Case& c : cases) fmt::print("{} {} {:.1f}\n", c.name, c.floor, c.target);
@@ -233,6 +271,8 @@ int main(int argc, char** argv) {
     fmt::print("  ratio: fastest batch of the call over fastest batch of its floor, over {} passes of {} rounds\n",
                options.passes, options.rounds);
     fmt::print("  spread: largest minus smallest ratio of the single passes (the noise)\n");
+    // A run of some of the calls says so, and bench/write_tables.sh writes no table from it.
+    if (!options.filter.empty()) fmt::print("  calls: only those whose name contains '{}'\n", options.filter);
     fmt::print("machine: {}, {} processors, load average {} at the start\n\n",
                firstLineOf("/proc/cpuinfo", "model name"), sysconf(_SC_NPROCESSORS_ONLN), loadAverage());
     fmt::print(rowFormat, "call", "ns", "floor ns", "ratio", "spread", "target", "result");

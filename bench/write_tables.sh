@@ -149,6 +149,33 @@ generate() {
     }'
 }
 
+# The rows of OUTPUT, one "SECTION NAME" a line, when OUTPUT is the whole output of one `make bench`: the table of
+# ats_bench over every call (closed by its count of calls), that of bench/instructions.sh (closed by its count) and
+# that of bench/drive_rate.sh (closed by its targets). Anything else (an empty or cut-off file, a run of only some
+# calls, some other file) gets one line naming the file and exit status 2, so that no table is written from it.
+rows_of() {
+    awk -v file="$1" '
+    function bad(what) { printf "%s: %s, not a whole output of make bench\n", file, what > "/dev/stderr"; exit 2 }
+    /^ats_bench: every entry point/ { section = "calls"; heads++; next }
+    /^  calls: only those whose name contains / { filtered = 1; next }
+    /^ats_bench: [0-9]+ calls: / { total = $2; closed = 1; section = ""; next }
+    /^bench\/instructions\.sh:/ { section = "instructions"; iheads++; next }
+    /^instructions counted for [0-9]+ calls$/ { itotal = $4; iclosed = 1; section = ""; next }
+    /^bench\/drive_rate\.sh:/ { section = "drive"; dheads++; next }
+    /^targets: untraced / { dclosed = 1; section = ""; next }
+    section == "calls" && $1 ~ /\// && ($(NF - 2) == "<=" || $0 ~ /FLOOR FAULT/) { calls++; print "calls " $1; next }
+    section == "instructions" && $1 ~ /\/Elapse\// { irows++; print "instructions " $1; next }
+    section == "drive" && NF >= 8 && $2 ~ /^[0-9]+$/ { drows++; print "drive " $1; next }
+    END {
+        if (NR == 0) bad("empty")
+        if (heads != 1 || !closed) bad("no whole table of ats_bench (it ends with \"ats_bench: N calls: ...\")")
+        if (filtered) bad("ats_bench run on only some calls (--filter)")
+        if (calls == 0 || calls != total) bad(sprintf("ats_bench counted %d calls and %d rows are there", total, calls))
+        if (iheads != 1 || !iclosed || irows == 0 || irows != itotal) bad("no whole table of bench/instructions.sh")
+        if (dheads != 1 || !dclosed || drows == 0) bad("no whole table of bench/drive_rate.sh")
+    }' "$1"
+}
+
 # Prints table NAME of a generated set.
 table_of() {
     awk -v want="$1" '/^@@table / { on = ($2 == want); next } on' "$2"
@@ -232,6 +259,30 @@ if [[ "${1:-}" == --check ]]; then
 fi
 
 [[ $# -ge 1 ]] || usage
+# Every output is checked before anything is written: each a whole output of the bench, none of them one of the files
+# written, and all with the same rows (runs of different builds or plug-ins do not make one table).
+for output in "$@"; do
+    [[ -f "$output" && -r "$output" ]] || { echo "$output: no such readable file" >&2; exit 2; }
+    for written in "$readme" "$perfdoc"; do
+        if [[ "$output" -ef "$written" ]]; then
+            echo "$output: is a file that the tables are written into, not an output of make bench" >&2
+            exit 2
+        fi
+    done
+    status=0
+    rows_of "$output" >"$work/rows" || status=$?
+    [[ $status -eq 0 ]] || exit 2
+    if [[ ! -e "$work/first-rows" ]]; then
+        mv "$work/rows" "$work/first-rows"
+    elif ! cmp -s "$work/rows" "$work/first-rows"; then
+        echo "$output: has other rows than $1 (a run of another build or set of plug-ins)" >&2
+        exit 2
+    fi
+done
+for spec in "summary:$readme" "calls:$perfdoc" "instructions:$perfdoc" "drive:$perfdoc"; do
+    name=${spec%%:*} file=${spec#*:}
+    grep -qx "<!-- bench/write_tables.sh: $name -->" "$file" || { echo "$file: no table '$name'" >&2; exit 1; }
+done
 for output in "$@"; do
     echo "@@run"
     cat "$output"
