@@ -219,7 +219,10 @@
     if (data.hasLimit) d.push(P.limit);
     return d;
   };
-  if (data.hasLimit) speedSeries.push({ label: 'supervised limit', stroke: colours.limit, width: 1.5, paths: stepped });
+  if (data.hasLimit) {
+    speedSeries.push({ label: 'supervised limit as the panel shows it', stroke: colours.limit, width: 1.5,
+                       paths: stepped });
+  }
   const speedPlot = new uPlot({
     ...common(300, { draw: [drawMarkers] }),
     series: speedSeries,
