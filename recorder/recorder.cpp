@@ -210,12 +210,9 @@ void Recorder::startRun() noexcept {
         }
         writer_ = atshost::ScriptWriter(buffer_, writeOut, this);
         lineUsed_ = 0;
-        // The plugin header is one word of a script line: a name with a blank, '#', '"' or '=' in it cannot be one,
-        // and the script goes without the header (a replay then takes any plug-in).
-        const bool oneWord = stem.find_first_of(" \t\r#\"=") == std::string::npos;
-        writer_.begin(oneWord ? stem : std::string(),
-                      "Recorded by atsrecord with the plug-in " + pluginFile_ + "." +
-                          (oneWord ? "" : "\nIts name is no word of a script line: the script has no plugin header."));
+        // A name that is no word of a script line gets no plugin header from the writer (a replay then takes any
+        // plug-in).
+        writer_.begin(stem, "Recorded by atsrecord with the plug-in " + pluginFile_ + ".");
         writer_.call(spec_);
         recording_ = true;
     } catch (...) {

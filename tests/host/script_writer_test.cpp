@@ -51,17 +51,22 @@ Frame at(const ATS_VEHICLESTATE& state, ATS_HANDLES handles = {}) {
     return f;
 }
 
-std::string written(const std::vector<Frame>& frames, std::size_t bufferSize = 1 << 16, Sink* into = nullptr) {
-    Sink own;
-    Sink& sink = into != nullptr ? *into : own;
-    std::vector<char> buffer(bufferSize);
-    ScriptWriter writer(buffer, Sink::write, &sink);
+// The head of every script here: the plugin line, a comment, SetVehicleSpec and Initialize.
+void beginScript(ScriptWriter& writer) {
     writer.begin("Ats", "a test");
     Call spec;
     spec.entry = Entry::SetVehicleSpec;
     spec.spec.brakeNotches = 8;
     writer.call(spec);
     writer.call({.entry = Entry::Initialize, .value = 0});
+}
+
+std::string written(const std::vector<Frame>& frames, std::size_t bufferSize = 1 << 16, Sink* into = nullptr) {
+    Sink own;
+    Sink& sink = into != nullptr ? *into : own;
+    std::vector<char> buffer(bufferSize);
+    ScriptWriter writer(buffer, Sink::write, &sink);
+    beginScript(writer);
     std::array<std::int32_t, atshost::slotCount> panel{};
     std::array<std::int32_t, atshost::slotCount> sound{};
     for (const Frame& f : frames) {
@@ -209,12 +214,7 @@ TEST(ScriptWriterRuns, NoLineLongerThanTheReaderTakes) {
     Sink sink;
     std::vector<char> buffer(1 << 16);
     ScriptWriter writer(buffer, Sink::write, &sink);
-    writer.begin("Ats", "a test");
-    Call spec;
-    spec.entry = Entry::SetVehicleSpec;
-    spec.spec.brakeNotches = 8;
-    writer.call(spec);
-    writer.call({.entry = Entry::Initialize, .value = 0});
+    beginScript(writer);
     constexpr std::int32_t frames = atshost::maxFramesPerLine + 2;
     for (std::int32_t n = 0; n < frames; ++n) {
         writer.frame(state(0.0, 0.0f, n), {}, atshost::untouchedSlots(), atshost::untouchedSlots());
