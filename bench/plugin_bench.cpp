@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "bench/scenarios.hpp"
-#include "host/call_plugin.hpp"
+#include "host/plugin/call_plugin.hpp"
 
 namespace {
 

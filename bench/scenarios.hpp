@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/calls.hpp"
-#include "host/plugin_library.hpp"
+#include "host/plugin/calls.hpp"
+#include "host/plugin/plugin_library.hpp"
 
 namespace atsbench {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "host/call_script.hpp"
+#include "host/script/call_script.hpp"
 
 namespace atsfuzz {
 namespace {

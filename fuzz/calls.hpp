@@ -21,7 +21,7 @@
 // A record cut short by the end of the input reads the missing bytes as zero. The record fields no plug-in reads
 // are not in the byte form; they decode as zero and the checker fills them.
 //
-// Text form. A call script as atshost reads it (host/calls.hpp), in any order and with Load and Dispose lines;
+// Text form. A call script as atshost reads it (host/plugin/calls.hpp), in any order and with Load and Dispose lines;
 // `expect` lines are left out. Floats are exact: a decimal that reads back as the same value, or bits:0x... for a
 // NaN's payload. Example:
 //
@@ -37,8 +37,8 @@
 #include <string>
 #include <vector>
 
-#include "host/calls.hpp"
-#include "host/text_input.hpp"
+#include "host/plugin/calls.hpp"
+#include "host/input/text_input.hpp"
 
 namespace atsfuzz {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "host/call_plugin.hpp"
+#include "host/plugin/call_plugin.hpp"
 #include "interface/arithmetic.hpp"
 #include "interface/sound.hpp"
 #include "interface/version.hpp"

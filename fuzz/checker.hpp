@@ -25,7 +25,7 @@
 #include <string_view>
 
 #include "fuzz/calls.hpp"
-#include "host/entry_points.hpp"
+#include "host/plugin/entry_points.hpp"
 
 namespace atsfuzz {
 

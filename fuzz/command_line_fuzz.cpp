@@ -15,7 +15,7 @@
 #include <fmt/format.h>
 
 #include "fuzz/read_checks.hpp"
-#include "host/command_line.hpp"
+#include "host/commands/command_line.hpp"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "fuzz/calls.hpp"
-#include "host/call_script.hpp"
+#include "host/script/call_script.hpp"
 
 namespace {
 

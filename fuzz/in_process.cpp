@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/calls.hpp"
-#include "host/plugin_library.hpp"
+#include "host/plugin/plugin_library.hpp"
 
 namespace atsfuzz {
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "fuzz/checker.hpp"
-#include "host/entry_points.hpp"
+#include "host/plugin/entry_points.hpp"
 
 namespace atsfuzz {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/text_input.hpp"
+#include "host/input/text_input.hpp"
 
 namespace atsfuzz::readers {
 

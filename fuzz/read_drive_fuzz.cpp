@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "fuzz/read_checks.hpp"
-#include "host/drive.hpp"
+#include "host/drive/drive.hpp"
 
 namespace {
 

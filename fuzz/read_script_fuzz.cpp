@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "fuzz/read_checks.hpp"
-#include "host/call_script.hpp"
+#include "host/script/call_script.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/command_line.hpp"
-#include "host/commands.hpp"
+#include "host/commands/command_line.hpp"
+#include "host/commands/commands.hpp"
 
 int main(int argc, char** argv) {
     atshost::CommandLine line;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "host/call_plugin.hpp"
+#include "host/plugin/call_plugin.hpp"
 #include "interface/version.hpp"
 #include "recorder/recorder_config.hpp"
 

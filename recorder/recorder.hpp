@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/calls.hpp"
-#include "host/plugin_library.hpp"
-#include "host/script_writer.hpp"
+#include "host/plugin/calls.hpp"
+#include "host/plugin/plugin_library.hpp"
+#include "host/script/script_writer.hpp"
 #include "recorder/recorder_files.hpp"
 
 namespace atsrecord {

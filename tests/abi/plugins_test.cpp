@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/call_plugin.hpp"
-#include "host/call_script.hpp"
+#include "host/plugin/call_plugin.hpp"
+#include "host/script/call_script.hpp"
 #include "tests/support/fresh_plugin.hpp"
 
 namespace {

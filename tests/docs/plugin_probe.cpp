@@ -4,7 +4,7 @@
 #include <tuple>
 #include <utility>
 
-#include "host/call_plugin.hpp"
+#include "host/plugin/call_plugin.hpp"
 
 namespace atsdocs {
 

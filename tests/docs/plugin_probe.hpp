@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/calls.hpp"
+#include "host/plugin/calls.hpp"
 #include "tests/support/fresh_plugin.hpp"
 
 namespace atsdocs {

@@ -1,4 +1,4 @@
-// The built-in plug-in profiles (host/profiles/) against the plug-in pages of docs/, which docs_match_test checks
+// The built-in plug-in profiles (host/profile/) against the plug-in pages of docs/, which docs_match_test checks
 // against the plug-ins: a profile names exactly the panel slots, sound slots, keys and beacon types of its page's
 // tables, calls unused exactly the slots the page says are always one value, and a lamp that shows a limit is the
 // lamp the page says shows it. A slot, key or beacon added on one side only fails here.
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/profile.hpp"
+#include "host/profile/profile.hpp"
 #include "tests/docs/doc_tables.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/block_writer.hpp"
+#include "host/output/block_writer.hpp"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <thread>
 
-#include "host/cab_runner.hpp"
-#include "host/cab_sim.hpp"
-#include "host/drive.hpp"
-#include "host/plugin_session.hpp"
-#include "host/profile.hpp"
+#include "host/cab/cab_runner.hpp"
+#include "host/cab/cab_sim.hpp"
+#include "host/drive/drive.hpp"
+#include "host/plugin/plugin_session.hpp"
+#include "host/profile/profile.hpp"
 
 namespace {
 

@@ -1,47 +1,54 @@
-# atshost's parts in layers, and no include running back up: a file of host/ includes only headers of its own
-# layer or of a layer below. A new file must be given its layer here; an include that runs upward fails the test.
+# atshost's rooms in layers, and no include running back up: a file of host/ROOM/ includes only headers of its own
+# room or of a room below it, in the order host/CMakeLists.txt lists them (atshost_rooms), and main.cpp any room.
+# The folder is the layer, so a new file needs no entry here; a file outside every room fails.
 #
 #   cmake -D HOST=host -P tests/host/include_layers.cmake
-set(layers
-    "entry_points text_input output_file block_writer library_file load_error bundled_files commands profile
-     report_assets cab_guard"                                # data and text; files and what writes behind them;
-                                                             # profiles; the pages' files; who may use the cab
-    "plugin_library stack_check calls"                       # the loader and its checked calls; one call
-    "expectation call_plugin"                                # expect lines; plain calls
-    "call_script drive_summary script_writer"                # scripts read and written; what a drive came to
-    "drive plugin_session"                                   # drives as data; the session and its record
-    "train_model ats_brake_watch trace_writer drive_record plot_writer script_lock"  # what reads a frame from the
-                                                                                     # session
-    "driver script_runner report_writer"                     # who makes the calls; the report
-    "drive_sim cab_sim"                                      # a drive's frame loop; the cab's
-    "cab_runner cab_json cab_server"                         # the cab in real time, its JSON, its server
-    "command_errors command_line command_run command_drive command_lock command_cab command_diff main")  # commands
-
+get_filename_component(HOST "${HOST}" ABSOLUTE)
+file(STRINGS "${HOST}/CMakeLists.txt" rooms_line REGEX "^set\\(atshost_rooms ")
+string(REGEX REPLACE "^set\\(atshost_rooms ([a-z ]+)\\)$" "\\1" rooms "${rooms_line}")
+string(REPLACE " " ";" rooms "${rooms}")
+list(LENGTH rooms room_count)
+if(room_count LESS 2)
+    message(FATAL_ERROR "${HOST}/CMakeLists.txt: no set(atshost_rooms ...) line naming the rooms in order")
+endif()
 set(level 0)
-foreach(layer IN LISTS layers)
-    string(REGEX REPLACE "[ \n]+" ";" parts "${layer}")
-    foreach(part IN LISTS parts)
-        set(layer_of_${part} ${level})
-    endforeach()
+foreach(room IN LISTS rooms)
+    set(level_of_${room} ${level})
     math(EXPR level "${level} + 1")
 endforeach()
+set(level_of_main ${level})
 
-file(GLOB files "${HOST}/*.hpp" "${HOST}/*.cpp")
+file(GLOB_RECURSE files RELATIVE "${HOST}" "${HOST}/*.hpp" "${HOST}/*.cpp" "${HOST}/*.cpp.in")
 set(problems)
+set(checked 0)
 foreach(file IN LISTS files)
-    get_filename_component(name "${file}" NAME_WE)
-    string(REGEX REPLACE "_(posix|windows)$" "" name "${name}")
-    if(NOT DEFINED layer_of_${name})
-        list(APPEND problems "${file}: has no layer in tests/host/include_layers.cmake")
+    if(file MATCHES "node_modules/")
         continue()
     endif()
-    file(STRINGS "${file}" includes REGEX "^#include \"host/[a-z_]+\\.hpp\"")
+    if(file STREQUAL "main.cpp")
+        set(room main)
+    elseif(file MATCHES "^([a-z_]+)/[a-z_0-9]+\\.(hpp|cpp|cpp\\.in)$")
+        set(room "${CMAKE_MATCH_1}")
+    else()
+        list(APPEND problems "host/${file}: outside every room (host/ROOM/NAME.hpp or .cpp)")
+        continue()
+    endif()
+    if(NOT DEFINED level_of_${room})
+        list(APPEND problems "host/${file}: in host/${room}/, which is no room of atshost_rooms")
+        continue()
+    endif()
+    math(EXPR checked "${checked} + 1")
+    file(STRINGS "${HOST}/${file}" includes REGEX "^#include \"host/")
     foreach(include IN LISTS includes)
-        string(REGEX REPLACE "^#include \"host/([a-z_]+)\\.hpp\"" "\\1" used "${include}")
-        if(NOT DEFINED layer_of_${used})
-            list(APPEND problems "${file}: includes host/${used}.hpp, which has no layer")
-        elseif(layer_of_${used} GREATER layer_of_${name})
-            list(APPEND problems "${file}: includes host/${used}.hpp from a layer above it")
+        if(NOT include MATCHES "^#include \"host/([a-z_]+)/[a-z_0-9]+\\.hpp\"")
+            list(APPEND problems "host/${file}: ${include} names no header of a room")
+            continue()
+        endif()
+        set(used "${CMAKE_MATCH_1}")
+        if(NOT DEFINED level_of_${used})
+            list(APPEND problems "host/${file}: includes from host/${used}/, which is no room")
+        elseif(level_of_${used} GREATER level_of_${room})
+            list(APPEND problems "host/${file}: includes from host/${used}/, a room above host/${room}/")
         endif()
     endforeach()
 endforeach()
@@ -49,5 +56,7 @@ if(problems)
     list(JOIN problems "\n" text)
     message(FATAL_ERROR "${text}")
 endif()
-list(LENGTH files count)
-message(STATUS "${count} files of host/, every include to its own layer or below")
+if(checked EQUAL 0)
+    message(FATAL_ERROR "${HOST}: no file of a room found; HOST must name atshost's source folder")
+endif()
+message(STATUS "${checked} files in ${room_count} rooms of host/, every include to its own room or below")

@@ -17,13 +17,13 @@
 
 #include <fmt/format.h>
 
-#include "host/commands.hpp"
-#include "host/drive.hpp"
-#include "host/output_file.hpp"
-#include "host/drive_record.hpp"
-#include "host/plot_writer.hpp"
-#include "host/plugin_session.hpp"
-#include "host/profile.hpp"
+#include "host/commands/commands.hpp"
+#include "host/drive/drive.hpp"
+#include "host/output/output_file.hpp"
+#include "host/drive/drive_record.hpp"
+#include "host/output/plot_writer.hpp"
+#include "host/plugin/plugin_session.hpp"
+#include "host/profile/profile.hpp"
 #include "tests/support/program.hpp"
 
 namespace {

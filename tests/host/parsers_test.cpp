@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "host/call_script.hpp"
-#include "host/calls.hpp"
-#include "host/command_line.hpp"
-#include "host/drive.hpp"
-#include "host/drive_summary.hpp"
-#include "host/expectation.hpp"
-#include "host/text_input.hpp"
+#include "host/script/call_script.hpp"
+#include "host/plugin/calls.hpp"
+#include "host/commands/command_line.hpp"
+#include "host/drive/drive.hpp"
+#include "host/drive/drive_summary.hpp"
+#include "host/script/expectation.hpp"
+#include "host/input/text_input.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/call_script.hpp"
-#include "host/script_writer.hpp"
+#include "host/script/call_script.hpp"
+#include "host/script/script_writer.hpp"
 
 namespace {
 

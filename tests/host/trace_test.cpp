@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "host/commands.hpp"
-#include "host/trace_writer.hpp"
+#include "host/commands/commands.hpp"
+#include "host/output/trace_writer.hpp"
 #include "tests/support/program.hpp"
 
 namespace {

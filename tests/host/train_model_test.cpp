@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "host/train_model.hpp"
+#include "host/drive/train_model.hpp"
 
 namespace {
 

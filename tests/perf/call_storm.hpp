@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "host/call_plugin.hpp"
+#include "host/plugin/call_plugin.hpp"
 
 namespace atstest {
 

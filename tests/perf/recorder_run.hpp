@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "host/call_plugin.hpp"
-#include "host/plugin_library.hpp"
+#include "host/plugin/call_plugin.hpp"
+#include "host/plugin/plugin_library.hpp"
 #include "tests/support/fresh_plugin.hpp"
 
 namespace atstest {

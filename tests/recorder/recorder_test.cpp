@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_library.hpp"
+#include "host/plugin/plugin_library.hpp"
 #include "tests/support/program.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/checker.hpp"
-#include "host/call_plugin.hpp"
+#include "host/plugin/call_plugin.hpp"
 #include "tests/support/fresh_plugin.hpp"
 
 namespace atstest {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "host/plugin_library.hpp"
+#include "host/plugin/plugin_library.hpp"
 
 namespace atstest {
 

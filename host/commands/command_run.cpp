@@ -1,0 +1,63 @@
+// atshost run PLUGIN SCRIPT [--trace FILE] [--any-plugin]
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "host/script/call_script.hpp"
+#include "host/commands/command_inputs.hpp"
+#include "host/commands/commands.hpp"
+#include "host/output/output_file.hpp"
+#include "host/plugin/plugin_session.hpp"
+#include "host/run/script_runner.hpp"
+#include "host/output/trace_writer.hpp"
+
+namespace atshost {
+
+int runCommand(const RunOptions& options, std::FILE* out, std::FILE* err) {
+    return exitCodeOf(err, [&] {
+        // Everything is read and checked before the plug-in is loaded.
+        const CallScript script = parseCallScript(readInputFile(options.script));
+        if (!script.uses.any()) throw InputError(fmt::format("{}: no call in the file", script.path));
+        checkPluginHeader(script.path, script.pluginLine, script.plugin, options.plugin, options.anyPlugin);
+        RunFiles files;
+        files.input(options.script, "the script");
+        files.input(options.plugin, "the plug-in");
+        if (options.profile) files.input(*options.profile, "the profile");
+        const std::optional<Profile> profile = chooseProfile(options.profile, options.plugin, options.anyPlugin);
+        std::optional<TraceWriter> trace;
+        if (options.trace) trace.emplace(files.output(*options.trace, "--trace"), profile ? &*profile : nullptr);
+
+        PluginSession plugin(options.plugin);
+        const ScriptResult result = runCallScript(script, plugin, trace ? &*trace : nullptr);
+        plugin.dispose();
+        const std::string frames = fmt::format("{} frame{}", result.frames, result.frames == 1 ? "" : "s");
+        // A run without a frame checked nothing the plug-in does: its only expect lines are `expect version=`, and
+        // the host refused any other version when it loaded the plug-in. A failed one is reported all the same.
+        if (result.frames == 0 && result.failures.empty()) {
+            fmt::print(err, "{}: no frame ran, {}: nothing was checked\n", script.path,
+                       script.expects ? "and expect version= checks only what the host checked on loading"
+                                      : "and the script has no expect line");
+            return 1;
+        }
+        if (trace) trace->finish();
+        files.commit();
+
+        for (const auto& failure : result.failures) fmt::print(err, "{}\n", failure);
+        if (!result.failures.empty()) return 1;
+        if (!script.expects) {
+            // A run without an expect line checked nothing: it passes only as the making of a trace.
+            if (trace) {
+                fmt::print(out, "{}: {} traced into {}; the script has no expect line, so nothing was checked\n",
+                           script.path, frames, *options.trace);
+                return 0;
+            }
+            fmt::print(err, "{}: {}, but the script has no expect line: nothing was checked\n", script.path, frames);
+            return 1;
+        }
+        fmt::print(out, "{}: {}, every expectation held\n", script.path, frames);
+        return 0;
+    });
+}
+
+}  // namespace atshost

@@ -1,0 +1,342 @@
+#include "host/drive/drive_record.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "host/script/expectation.hpp"
+#include "host/plugin/plugin_session.hpp"
+
+namespace atshost {
+namespace {
+
+// Seconds before a trip in which a beacon or key counts as its cause.
+constexpr double causeWindow = 2.0;
+
+std::string limitText(double limit) { return fmt::format("{:g} km/h", std::round(limit * 10.0) / 10.0); }
+
+}  // namespace
+
+DriveRecorder::DriveRecorder(const Drive& drive, const Profile* profile, RecordWindow window, std::size_t capacity,
+                             EventBound eventBound)
+    : drive_(drive), profile_(profile), window_(window), capacity_(std::max<std::size_t>(capacity, 64)),
+      eventBound_(eventBound),
+      dt_(drive.timeLimit / static_cast<double>(capacity_ / 4)),
+      dx_((drive.length - drive.startLocation) / static_cast<double>(capacity_ / 4)) {
+    points_.reserve(capacity_);
+}
+
+void DriveRecorder::start(const PluginSession& first, double t, double x) {
+    started_ = true;
+    // The columns: the slots the first frame wrote that the profile does not call unused. The plot's rows are the
+    // drive's `plot` lines if it has any, else the profile's lamps and sounds.
+    const auto add = [&](const std::int32_t* values, bool sound) {
+        for (std::size_t s = 0; s < slotCount; ++s) {
+            if (values[s] == untouchedSlot) continue;
+            const auto slot = static_cast<std::int32_t>(s);
+            const NamedSlot* named = profile_ == nullptr ? nullptr
+                                     : sound             ? profile_->soundSlot(slot)
+                                                         : profile_->panelSlot(slot);
+            if (named != nullptr && named->kind == SlotKind::Unused) continue;
+            Column c;
+            c.slot = slot;
+            c.sound = sound;
+            c.name = sound ? soundColumn(profile_, slot) : panelColumn(profile_, slot);
+            c.label = named != nullptr && !named->text.empty() ? named->text : c.name;
+            c.kind = named != nullptr ? named->kind : sound ? SlotKind::Sound : SlotKind::Number;
+            if (drive_.lamps.empty()) {
+                c.row = named != nullptr && (named->kind == SlotKind::Lamp || named->kind == SlotKind::Sound);
+            } else {
+                for (const PlotLamp& lamp : drive_.lamps) {
+                    if (!sound && lamp.slot == s) {
+                        c.row = true;
+                        c.kind = SlotKind::Lamp;
+                        if (!lamp.name.empty()) c.label = lamp.name;
+                    }
+                }
+            }
+            c.changes.push_back({t, x, values[s]});
+            totalChanges_ += 1;
+            columns_.push_back(std::move(c));
+        }
+    };
+    add(first.panel(), false);
+    add(first.sound(), true);
+    // A `plot` line may name a slot that the first frame did not write: a row of its own that stays dark.
+    for (const PlotLamp& lamp : drive_.lamps) {
+        const bool present = std::any_of(columns_.begin(), columns_.end(), [&](const Column& c) {
+            return !c.sound && c.slot == static_cast<std::int32_t>(lamp.slot);
+        });
+        if (present) continue;
+        Column c;
+        c.slot = static_cast<std::int32_t>(lamp.slot);
+        c.name = panelColumn(profile_, c.slot);
+        c.label = lamp.name.empty() ? c.name : lamp.name;
+        c.kind = SlotKind::Lamp;
+        c.row = true;
+        c.changes.push_back({t, x, first.panel()[lamp.slot]});
+        columns_.push_back(std::move(c));
+    }
+    previous_.resize(columns_.size());
+    for (std::size_t i = 0; i < columns_.size(); ++i) previous_[i] = columns_[i].changes.front().value;
+    previousPanel_.assign(first.panel(), first.panel() + slotCount);
+    previousSound_.assign(first.sound(), first.sound() + slotCount);
+    panelFrom_ = soundFrom_ = slotCount;
+    for (const Column& c : columns_) {
+        const auto s = static_cast<std::size_t>(c.slot);
+        std::size_t& from = c.sound ? soundFrom_ : panelFrom_;
+        std::size_t& to = c.sound ? soundTo_ : panelTo_;
+        from = std::min(from, s);
+        to = std::max(to, s + 1);
+    }
+    if (panelFrom_ > panelTo_) panelFrom_ = panelTo_;
+    if (soundFrom_ > soundTo_) soundFrom_ = soundTo_;
+    if (profile_ != nullptr) {
+        for (const NamedSlot& s : profile_->panel) {
+            if (s.limit) limitLamps_.emplace_back(s.slot, static_cast<float>(*s.limit));
+        }
+    }
+}
+
+const char* DriveRecorder::kindName(EventKind kind) noexcept {
+    using K = EventKind;
+    switch (kind) {
+        case K::Beacon: return "beacon";
+        case K::Key: return "key";
+        case K::Door: return "door";
+        case K::Handle: return "handle";
+        case K::Reset: return "reset";
+        case K::Station: return "station";
+        case K::Missed: return "missed";
+        case K::Trip: return "trip";
+        case K::Other: return "other";
+    }
+    return "other";
+}
+
+void DriveRecorder::addEvent(Event event) {
+    if (events_.size() >= maxEvents) {
+        if (eventBound_ == EventBound::KeepFirst) {
+            droppedEvents_ += 1;
+            return;
+        }
+        // The older half goes at once, so that the list moves once in maxEvents / 2 events, not at every event.
+        constexpr std::size_t half = maxEvents / 2;
+        events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(half));
+        eventsBefore_ += half;
+    }
+    events_.push_back(std::move(event));
+}
+
+void DriveRecorder::addEvents(const PluginSession& session, std::string_view marks, double t, double x, float v) {
+    const auto push = [&](EventKind kind, std::string text, std::optional<double> limit = std::nullopt) {
+        addEvent({t, x, v, kind, std::move(text), limit});
+    };
+    const auto each = [](std::string_view text, auto&& body) {
+        while (!text.empty()) {
+            const std::size_t end = text.find("; ");
+            body(text.substr(0, end));
+            if (end == std::string_view::npos) break;
+            text.remove_prefix(end + 2);
+        }
+    };
+    each(session.frameCalls(), [&](std::string_view call) {
+        const std::string c(call);
+        int type = 0;
+        int signal = 0;
+        int value = 0;
+        int key = 0;
+        if (std::sscanf(c.c_str(), "SetBeaconData type=%d signal=%d value=%d", &type, &signal, &value) == 3) {
+            const ATS_BEACONDATA data{type, signal, 0, value};
+            const NamedBeacon* named = profile_ != nullptr ? profile_->beacon(type) : nullptr;
+            const std::optional<double> limit =
+                profile_ != nullptr ? profile_->beaconLimit(data, drive_.train.cars) : std::nullopt;
+            const std::string name =
+                named != nullptr ? named->name : fmt::format("beacon {}:{}/{}", type, signal, value);
+            push(EventKind::Beacon, limit ? fmt::format("{} {}", name, limitText(*limit)) : name, limit);
+        } else if (std::sscanf(c.c_str(), "KeyDown %d", &key) == 1 || std::sscanf(c.c_str(), "KeyUp %d", &key) == 1) {
+            const bool down = c.rfind("KeyDown", 0) == 0;
+            const NamedKey* named = profile_ != nullptr ? profile_->key(key) : nullptr;
+            push(EventKind::Key, named != nullptr ? fmt::format("{} {}", named->name, down ? "pressed" : "released")
+                                                  : fmt::format("key {} {}", key, down ? "down" : "up"));
+        } else if (c == "DoorOpen" || c == "DoorClose") {
+            push(EventKind::Door, c == "DoorOpen" ? "doors open" : "doors closed");
+        } else if (c.rfind("SetBrake", 0) == 0 || c.rfind("SetPower", 0) == 0 || c.rfind("SetReverser", 0) == 0) {
+            push(EventKind::Handle, c);
+        } else {
+            push(EventKind::Other, c);
+        }
+    });
+    each(marks, [&](std::string_view mark) {
+        // "[reset]", "[station NAME]", "[missed NAME]"; the name is empty for a station without one.
+        const auto nameIn = [&](std::string_view word) {
+            const std::string_view rest = mark.substr(std::min(mark.size(), word.size() + 1));
+            return fmt::format("{}", rest.substr(0, rest.empty() ? 0 : rest.size() - 1));
+        };
+        if (mark == "[reset]") push(EventKind::Reset, "reset");
+        if (mark.rfind("[station", 0) == 0) {
+            const std::string name = nameIn("[station");
+            push(EventKind::Station, name.empty() ? "station" : name);
+        }
+        if (mark.rfind("[missed", 0) == 0) push(EventKind::Missed, fmt::format("missed {}", nameIn("[missed")));
+    });
+}
+
+// What made the ATS brake: the latest beacon or key in the seconds before; else the speed at or over the supervised
+// limit; else the lamps that lit with the brake; else, where the driver's brake handle came down in this frame
+// while the returned brake did not rise (the plug-in kept a brake it already held), that handle move with the
+// lamps lit at the time; else the speed.
+std::string DriveRecorder::tripCause(const PluginSession& session, double t, float v, float limit) const {
+    for (auto it = events_.rbegin(); it != events_.rend() && t - it->t <= causeWindow; ++it) {
+        if (it->kind == EventKind::Beacon || it->kind == EventKind::Key) return it->text;
+    }
+    const double speed = std::fabs(static_cast<double>(v));
+    if (!std::isnan(limit) && speed >= limit) return fmt::format("{:.1f} km/h at the {} limit", speed, limitText(limit));
+    std::vector<std::string> lit;
+    std::vector<std::string> litBefore;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const Column& c = columns_[i];
+        if (c.sound || c.kind != SlotKind::Lamp || session.panel()[c.slot] == 0) continue;
+        (previous_[i] == 0 ? lit : litBefore).push_back(c.label);
+    }
+    if (!lit.empty()) return fmt::format("{}", fmt::join(lit, ", "));
+    const std::int32_t handle = session.driver().brake;
+    const std::int32_t brake = session.handles().brake;
+    if (hasLast_ && handle < last_.driverBrake && brake <= last_.brake) {
+        std::string cause = fmt::format("brake {} {} as the driver's handle went to {}", brake,
+                                        brake == last_.brake ? "kept" : "returned", handle);
+        if (!litBefore.empty()) cause += fmt::format(" (lit: {})", fmt::join(litBefore, ", "));
+        return cause;
+    }
+    return fmt::format("at {:.1f} km/h", speed);
+}
+
+void DriveRecorder::frame(const PluginSession& session, double t, double x, double v, bool atsBrake, bool tripped,
+                          std::string_view marks) {
+    const double at = window_.byTime ? t : x;
+    if (frames_ == 0 || at < lowest_) lowest_ = at;
+    if (frames_ == 0 || at > highest_) highest_ = at;
+    frames_ += 1;
+    if (at < window_.from || at > window_.to) return;
+    if (!started_) start(session, t, x);
+    const auto speed = static_cast<float>(v);
+    // The supervised limit: the lowest of the lit limit lamps (Profile::panelLimit, on floats).
+    float limit = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& [slot, km] : limitLamps_) {
+        if (session.panel()[slot] != 0 && !(limit <= km)) limit = km;
+    }
+    const bool hasEvents = !session.frameCalls().empty() || !marks.empty();
+    if (hasEvents) addEvents(session, marks, t, x, speed);
+    if (tripped) addEvent({t, x, speed, EventKind::Trip, tripCause(session, t, speed, limit), std::nullopt});
+    bool slotChanged = false;
+    const auto differs = [](const std::int32_t* now, std::vector<std::int32_t>& before, std::size_t from,
+                            std::size_t to) {
+        if (std::memcmp(now + from, before.data() + from, (to - from) * sizeof(std::int32_t)) == 0) return false;
+        std::memcpy(before.data() + from, now + from, (to - from) * sizeof(std::int32_t));
+        return true;
+    };
+    const bool panelChanged = differs(session.panel(), previousPanel_, panelFrom_, panelTo_);
+    const bool soundChanged = differs(session.sound(), previousSound_, soundFrom_, soundTo_);
+    for (std::size_t i = 0; (panelChanged || soundChanged) && i < columns_.size(); ++i) {
+        Column& c = columns_[i];
+        const std::int32_t value = (c.sound ? session.sound() : session.panel())[c.slot];
+        if (value == previous_[i]) continue;
+        previous_[i] = value;
+        slotChanged = true;
+        if (totalChanges_ >= maxChanges) {
+            droppedChanges_ += 1;
+            continue;
+        }
+        c.changes.push_back({t, x, value});
+        totalChanges_ += 1;
+    }
+    const DriverHandles& d = session.driver();
+    const ATS_HANDLES& h = session.handles();
+    const Point p{t,
+                  x,
+                  speed,
+                  limit,
+                  session.state().time,
+                  h.brake,
+                  h.power,
+                  h.reverser,
+                  d.brake,
+                  d.power,
+                  d.reverser,
+                  atsBrake};
+    bool change = hasEvents || tripped || slotChanged;
+    if (!points_.empty() && !change) {
+        const Point& q = last_;
+        change = p.brake != q.brake || p.power != q.power || p.reverser != q.reverser ||
+                 p.driverBrake != q.driverBrake || p.driverPower != q.driverPower ||
+                 p.driverReverser != q.driverReverser || p.ats != q.ats ||
+                 !(p.limit == q.limit || (std::isnan(p.limit) && std::isnan(q.limit)));
+    }
+    const Point before = last_;
+    last_ = p;
+    hasLast_ = true;
+    if (!points_.empty() && !change) {
+        const Point& q = points_.back();
+        if (p.t - q.t < dt_ && std::fabs(p.x - q.x) < dx_ && std::fabs(p.v - q.v) < dv_) {
+            lastKept_ = false;
+            return;
+        }
+    }
+    // A change is drawn from the frame before it: the point before the change is kept too.
+    if (change && !lastKept_ && !points_.empty()) addPoint(before, false);
+    addPoint(p, change);
+    lastKept_ = true;
+}
+
+void DriveRecorder::finish() {
+    // A window that held no frame would give an empty plot and report: --from or --to is beyond the drive.
+    if (!started_ && frames_ > 0) {
+        std::string given;
+        if (std::isfinite(window_.from)) given += fmt::format("--from {:g}", window_.from);
+        if (std::isfinite(window_.to)) given += fmt::format("{}--to {:g}", given.empty() ? "" : " ", window_.to);
+        const char* unit = window_.byTime ? "s" : "m";
+        throw InputError(fmt::format("{}: no frame of the drive lies in this part of it (its frames run from {:g} {} "
+                                     "to {:g} {})",
+                                     given, lowest_, unit, highest_, unit));
+    }
+    if (!lastKept_) addPoint(last_, false);
+    lastKept_ = true;
+}
+
+void DriveRecorder::addPoint(const Point& p, bool change) {
+    if (points_.size() == capacity_) thin();
+    points_.push_back(p);
+    changes_.push_back(change);
+}
+
+// Drops every other point that carries no change and coarsens the thresholds; if that frees too little, drops
+// every other point whatever it carries.
+void DriveRecorder::thin() {
+    dt_ *= 2.0;
+    dx_ *= 2.0;
+    dv_ *= 2.0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+        if (changes_[i] || i % 2 == 0 || i + 1 == points_.size()) {
+            points_[kept] = points_[i];
+            changes_[kept] = changes_[i];
+            ++kept;
+        }
+    }
+    points_.resize(kept);
+    changes_.resize(kept);
+    if (points_.size() > capacity_ * 3 / 4) {
+        kept = 0;
+        for (std::size_t i = 0; i < points_.size(); i += 2) {
+            points_[kept] = points_[i];
+            changes_[kept] = changes_[i];
+            ++kept;
+        }
+        points_.resize(kept);
+        changes_.resize(kept);
+    }
+}
+
+}  // namespace atshost
