@@ -13,9 +13,13 @@ std::string speedText(double kmh) { return fmt::format("{:g} km/h", std::round(k
 BeaconName nameBeacon(const Profile* profile, const ATS_BEACONDATA& beacon, std::int32_t cars) {
     const NamedBeacon* named = profile != nullptr ? profile->beacon(beacon.type) : nullptr;
     BeaconName out;
-    out.text = named != nullptr ? named->name : fmt::format("beacon {}:{}/{}", beacon.type, beacon.signal, beacon.value);
+    out.text = named != nullptr ? named->name
+                                : fmt::format("beacon {}:{}/{}", beacon.type, beacon.signal, beacon.value);
     if (profile != nullptr) out.limit = profile->beaconLimit(beacon, cars);
-    if (out.limit) out.text += " " + speedText(*out.limit);
+    if (out.limit) {
+        out.text += ' ';
+        out.text += speedText(*out.limit);
+    }
     return out;
 }
 

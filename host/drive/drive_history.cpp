@@ -160,7 +160,9 @@ void DriveHistory::addEvents(const SessionFrame& frame, double t, double x, floa
     for (const HostMark& mark : frame.marks) {
         switch (mark.kind) {
             case HostMark::Kind::Reset: push(EventKind::Reset, "reset"); break;
-            case HostMark::Kind::Station: push(EventKind::Station, mark.name.empty() ? "station" : std::string(mark.name)); break;
+            case HostMark::Kind::Station:
+                push(EventKind::Station, mark.name.empty() ? "station" : std::string(mark.name));
+                break;
             case HostMark::Kind::Missed: push(EventKind::Missed, fmt::format("missed {}", mark.name)); break;
             case HostMark::Kind::Trip: break;
         }
@@ -176,7 +178,9 @@ std::string DriveHistory::tripCause(const SessionFrame& frame, double t, float v
         if (it->kind == EventKind::Beacon || it->kind == EventKind::Key) return it->text;
     }
     const double speed = std::fabs(static_cast<double>(v));
-    if (!std::isnan(limit) && speed >= limit) return fmt::format("{:.1f} km/h at the {} limit", speed, speedText(limit));
+    if (!std::isnan(limit) && speed >= limit) {
+        return fmt::format("{:.1f} km/h at the {} limit", speed, speedText(limit));
+    }
     std::vector<std::string> lit;
     std::vector<std::string> litBefore;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
@@ -212,7 +216,9 @@ void DriveHistory::frame(const SessionFrame& frame, double t, double x, double v
     const bool tripped = frame.marked(HostMark::Kind::Trip);
     const bool hasEvents = !frame.calls.empty() || !frame.marks.empty();
     if (hasEvents) addEvents(frame, t, x, speed);
-    if (tripped) addEvent({t, x, speed, EventKind::Trip, tripCause(frame, t, speed, limit), std::nullopt, std::nullopt});
+    if (tripped) {
+        addEvent({t, x, speed, EventKind::Trip, tripCause(frame, t, speed, limit), std::nullopt, std::nullopt});
+    }
     bool slotChanged = false;
     const auto differs = [](const std::int32_t* now, std::vector<std::int32_t>& before, std::size_t from,
                             std::size_t to) {

@@ -1,9 +1,9 @@
-// The history of a drive that the plot, the report and the cab draw: the frames thinned into a bounded list of points (every
-// change of a handle, of the ATS brake or of the supervised limit kept), every change of the slots that the
-// profile names, and the events (beacons, keys, doors, handle moves, resets, stations, trips with their causes).
-// Memory stays flat on any drive length: the points are thinned as they come, and the slot changes and events
-// stop being kept at their bounds (the history says how many it left out). It takes each frame as the session's data
-// (SessionFrame): the calls and the host's marks become typed events, with nothing read back from text.
+// The history of a drive that the plot, the report and the cab draw: the frames thinned into a bounded list of
+// points (every change of a handle, of the ATS brake or of the supervised limit kept), every change of the slots
+// that the profile names, and the events (beacons, keys, doors, handle moves, resets, stations, trips with their
+// causes). Memory stays flat on any drive length: the points are thinned as they come, and the slot changes and
+// events stop being kept at their bounds (the history says how many it left out). It takes each frame as the
+// session's data (SessionFrame): the calls and the host's marks become typed events, nothing is read back from text.
 #pragma once
 
 #include <cmath>
