@@ -99,9 +99,8 @@ public:
         return handles_;
     }
 
-    // Any call; the session keeps it for the next frame. An Elapse call is a frame (elapse()), the other calls
-    // are forwarded to the plug-in as they are. Throws LoadError for an optional entry point the library does not
-    // export.
+    // Any call. Elapse makes a frame (elapse()); any other call goes to the plug-in as it is and is kept as a call
+    // of the next frame. Throws LoadError for an optional entry point the library does not export.
     void call(const Call& call);
     // A call with one int32 argument, or none.
     void call(Entry entry, std::int32_t value = 0);
