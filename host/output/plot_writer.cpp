@@ -21,6 +21,7 @@ constexpr const char* targetColour = "#9e9e9e";
 constexpr const char* brakeColour = "#c62828";
 constexpr const char* driverBrakeColour = "#ff8f00";
 constexpr const char* powerColour = "#2e7d32";
+constexpr const char* driverPowerColour = "#9ccc65";
 constexpr const char* tripColour = "#e53935";
 constexpr const char* beaconColour = "#00838f";
 constexpr const char* stationColour = "#5d4037";
@@ -152,7 +153,7 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
     }
     vmax = std::max(20.0, std::ceil((vmax + 5.0) / 20.0) * 20.0);
     int nmax = std::max(drive.train.brakeNotches + 1, drive.train.powerNotches);
-    for (const Point& p : pts) nmax = std::max(nmax, std::min(1000, std::max({p.brake, p.power, p.driverBrake})));
+    for (const Point& p : pts) nmax = std::max(nmax, std::min(1000, std::max({p.brake, p.power, p.driverBrake, p.driverPower})));
 
     std::vector<const DriveRecorder::Column*> rows;
     for (const auto& c : record.columns()) {
@@ -370,6 +371,7 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
         }
         fmt::format_to(out, "\"/>\n");
     };
+    steps(driverPowerColour, " stroke-dasharray=\"5,3\"", [](const Point& p) { return double(p.driverPower); });
     steps(powerColour, "", [](const Point& p) { return double(p.power); });
     steps(brakeColour, "", [](const Point& p) { return double(p.brake); });
     steps(driverBrakeColour, " stroke-dasharray=\"5,3\"", [](const Point& p) { return double(p.driverBrake); });
@@ -463,9 +465,18 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
                    "<g stroke=\"white\" stroke-width=\"5\" stroke-linejoin=\"round\" paint-order=\"stroke\">\n{}</g>\n",
                    std::string_view(labelBuffer.data(), labelBuffer.size()));
     if (record.droppedChanges() > 0 || record.droppedEvents() > 0) {
+        // Where the repeated events stop being drawn: a line across the panels, and the text says from where.
+        std::string where;
+        if (const auto& cut = record.eventsCut()) {
+            const double x = X(at(cut->t, cut->x));
+            fmt::format_to(out, "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1}\" y2=\"{2}\" stroke=\"#b71c1c\" "
+                                "stroke-dasharray=\"2,4\"/>\n",
+                           x, speedTop, rowsBottom);
+            where = byTime ? fmt::format(" from {:.1f} s on", cut->t) : fmt::format(" from {:.0f} m on", cut->x);
+        }
         fmt::format_to(out, "<text x=\"{}\" y=\"{}\" text-anchor=\"end\" fill=\"#b71c1c\">{} slot changes and {} "
-                            "events after the first ones not drawn</text>\n",
-                       right, legendTop - 4, record.droppedChanges(), record.droppedEvents());
+                            "key, door, handle and beacon events{} not drawn (every trip, reset and station is)</text>\n",
+                       right, legendTop - 4, record.droppedChanges(), record.droppedEvents(), where);
     }
 
     // Legend, in two lines.
@@ -487,6 +498,7 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
                             {brakeColour, "brake returned", 0},
                             {driverBrakeColour, "driver's brake handle", 1},
                             {powerColour, "power returned", 0},
+                            {driverPowerColour, "driver's power handle", 1},
                             {keyColour, "key", 0},
                             {doorColour, "doors", 0},
                             {resetColour, "reset", 0},

@@ -141,16 +141,22 @@ for (const name of ['orsadastd-beacon-trip', 'orsadagov-overspeed-cutoff', 'orsa
       await page.click('#axis-time');
       assert.equal(await page.evaluate(() => atsReport.axis()), 'time');
 
-      // A trip in the list: the view goes to the frames before it, the cursor to the frame before the trip.
+      // A trip in the list: the view goes to the frames around it, the crosshair and the table to the trip's own
+      // frame, which names the trip; the arrow keys step one frame back and forth from there.
       if (trips > 0) {
         await page.click('#incidents li.trip a >> nth=0');
         const trip = await page.evaluate(() => atsReport.data.events.find((e) => e.kind === 'trip'));
         const [a, z] = await page.evaluate(() => atsReport.range());
         assert.ok(a < trip.t && trip.t < z, `the trip at ${trip.t} s is in view ${a}..${z}`);
-        const shown = await shownValues(page);
-        assert.ok(Number(shown.time_ms) < trip.t * 1000 + 1e-6 + Number(rows.values().next().value.time_ms),
-          `the frame shown (${shown.time_ms} ms) comes before the trip`);
+        const i = await page.evaluate((t) => atsReport.data.points.t.indexOf(t), trip.t);
+        await page.waitForFunction((i) => atsReport.shownIndex() === i && atsReport.cursorIndex() === i, i);
+        assert.ok((await shownValues(page)).events.split('; ').includes(`trip: ${trip.text}`));
         await page.screenshot({ path: path.join(out, `${name}-trip.png`), fullPage: true });
+        await page.keyboard.press('ArrowLeft');
+        await page.waitForFunction((i) => atsReport.shownIndex() === i - 1 && atsReport.cursorIndex() === i - 1, i);
+        await page.keyboard.press('ArrowRight');
+        await page.keyboard.press('ArrowRight');
+        await page.waitForFunction((i) => atsReport.shownIndex() === i + 1 && atsReport.cursorIndex() === i + 1, i);
       }
       assert.deepEqual(problems, []);
     } finally {
@@ -210,6 +216,17 @@ for (const file of drives) {
             assert.ok(events.includes(`trip: ${trip.text}`), `${at}: "${events.join('; ')}" names the trip`);
             assert.equal(new Set(events).size, events.length, `${at}: "${events.join('; ')}" repeats an event`);
           }
+        }
+        // A click on each trip in the list puts the crosshair and the table on that trip's frame, in every size;
+        // at a narrow width the frame table stays in view with the charts.
+        const tripIndices = await page.evaluate(() => atsReport.data.events.filter((e) => e.kind === 'trip')
+          .map((e) => atsReport.data.points.t.indexOf(e.t)));
+        for (let k = 0; k < Math.min(tripIndices.length, 20); k += 1) {
+          await page.click(`#incidents li.trip a >> nth=${k}`);
+          await page.waitForFunction((i) => atsReport.shownIndex() === i && atsReport.cursorIndex() === i, tripIndices[k]);
+          const box = await page.locator('#values').boundingBox();
+          const viewport = page.viewportSize();
+          assert.ok(box && box.y >= 0 && box.y < viewport.height, `${at}: the frame table is in view (top at ${box?.y})`);
         }
         assert.deepEqual(problems, []);
       } finally {
