@@ -158,6 +158,8 @@
     ctx.clip();
     const ratio = devicePixelRatio;
     ctx.font = `${11 * ratio}px sans-serif`;
+    ctx.textAlign = 'left';  // uPlot leaves the alignment of its axis labels
+    ctx.textBaseline = 'alphabetic';
     // Stretches under ATS brake.
     ctx.fillStyle = 'rgba(229, 57, 53, 0.13)';
     const xs = xsOf(axis);
@@ -257,6 +259,8 @@
     // The station labels, above the clipped chart.
     ctx.save();
     ctx.font = `${11 * ratio}px sans-serif`;
+    ctx.textAlign = 'left';
+    ctx.textBaseline = 'alphabetic';
     ctx.fillStyle = colours.station;
     for (const [text, a, y] of stationText) ctx.fillText(text, a, y);
     ctx.restore();
@@ -308,6 +312,7 @@
     const ctx = u.ctx;
     const ratio = devicePixelRatio;
     const y = u.valToPos(data.brakeNotches + 1, 'y', true);
+    ctx.textBaseline = 'alphabetic';
     ctx.save();
     ctx.strokeStyle = colours.brake;
     ctx.globalAlpha = 0.6;
@@ -391,6 +396,7 @@
     ctx.rect(u.bbox.left, u.bbox.top - 16 * ratio, u.bbox.width, 16 * ratio);
     ctx.clip();
     const tickTop = u.bbox.top - 14 * ratio;
+    ctx.textBaseline = 'alphabetic';
     for (const e of data.events) {
       if (e.kind !== 'key' && e.kind !== 'door' && e.kind !== 'reset') continue;
       const x = px(eventAxis(e));
