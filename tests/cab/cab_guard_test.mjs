@@ -112,7 +112,7 @@ test('a closed page loses the cab to the next page, which says it took over', as
     const first = await browser.newPage();
     await first.goto(cab.url);
     await first.waitForFunction(() => window.atsCab?.view);
-    const second = await (await browser.newContext()).newPage({ viewport: { width: 700, height: 900 } });
+    const second = await (await browser.newContext({ viewport: { width: 700, height: 900 } })).newPage();
     await second.goto(cab.url);
     await second.locator('#banner', { hasText: 'another page drives this cab' }).waitFor();
     await second.screenshot({ path: path.join(dir, 'refused-700.png') });

@@ -231,11 +231,25 @@
         }
       }
     }
+    // Trips: each cause beside its marker, where it clears the label before and the next marker; the causes with a
+    // white halo over the lines, the markers over everything.
+    const trips = data.events.filter((e) => e.kind === 'trip').map((e) => [e, px(eventAxis(e)), u.valToPos(e.v, 'y', true)]);
     let tripEnd = -Infinity;
-    for (const e of data.events) {
-      if (e.kind !== 'trip') continue;
-      const x = px(eventAxis(e));
-      const y = u.valToPos(e.v, 'y', true);
+    ctx.lineWidth = 3 * ratio;
+    ctx.strokeStyle = 'white';
+    ctx.fillStyle = '#b71c1c';
+    trips.forEach(([e, x, y], k) => {
+      const text = eventText(e);
+      const w = ctx.measureText(text).width;
+      const next = k + 1 < trips.length ? trips[k + 1][1] - 7 * ratio : right;
+      if (x + 8 * ratio > tripEnd && x + 8 * ratio + w <= Math.min(right, next)) {
+        ctx.strokeText(text, x + 8 * ratio, y - 8 * ratio);
+        ctx.fillText(text, x + 8 * ratio, y - 8 * ratio);
+        tripEnd = x + 8 * ratio + w + 6 * ratio;
+      }
+    });
+    ctx.lineWidth = ratio;
+    for (const [, x, y] of trips) {
       ctx.fillStyle = colours.trip;
       ctx.strokeStyle = '#b71c1c';
       ctx.beginPath();
@@ -246,14 +260,6 @@
       ctx.fill();
       ctx.stroke();
       tripMarkers += 1;
-      // The cause beside the marker, where it clears the one before.
-      const text = eventText(e);
-      const w = ctx.measureText(text).width;
-      if (x + 8 * ratio > tripEnd && x + 8 * ratio + w <= right) {
-        ctx.fillStyle = '#b71c1c';
-        ctx.fillText(text, x + 8 * ratio, y - 8 * ratio);
-        tripEnd = x + 8 * ratio + w + 6 * ratio;
-      }
     }
     ctx.restore();
     // The station labels, above the clipped chart.
