@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 
+#include <fmt/format.h>
+
 namespace atshost {
 namespace {
 
@@ -21,28 +23,53 @@ constexpr std::size_t aheadCount = 12;
 
 std::optional<std::string> CabRunner::queue(const CabCommand& command, const Drive& drive, const Profile* profile) {
     using K = CabCommand::Kind;
-    if (command.kind == K::Control) {
-        if (auto refused = controlRefusal(drive, profile, command.control)) return refused;
-    }
+    std::optional<std::string> refused;
+    if (command.kind == K::Refused) refused = command.refused;
+    if (command.kind == K::Control) refused = controlRefusal(drive, profile, command.control);
     {
         const std::lock_guard lock(mutex_);
-        switch (command.kind) {
-            case K::Control: controls_.push_back(command.control); break;
-            case K::Pause: paused_ = true; break;
-            case K::Resume: paused_ = false; break;
-            case K::Frame:
-                paused_ = true;
-                singleFrames_ += 1;
-                break;
-            case K::Speed: speed_ = command.speed; break;
-            case K::Stop:
-                stopping_ = true;
-                pageStopped_ = true;
-                break;
+        if (command.seq == 0) {
+            if (refused) return refused;
+            take(command);
+        } else {
+            if (command.seq < nextSeq_ || held_.contains(command.seq)) {
+                return fmt::format("command {} came before (the next one due is {})", command.seq, nextSeq_);
+            }
+            if (command.seq - nextSeq_ >= heldCommands) {
+                return fmt::format("command {} is too far ahead of {}, the next one due", command.seq, nextSeq_);
+            }
+            // A refused command keeps its place, as nothing, so that the ones after it are not held for ever.
+            CabCommand kept = command;
+            if (refused) kept.kind = K::Refused;
+            held_.emplace(command.seq, std::move(kept));
+            for (auto it = held_.find(nextSeq_); it != held_.end(); it = held_.find(nextSeq_)) {
+                take(it->second);
+                held_.erase(it);
+                nextSeq_ += 1;
+            }
         }
     }
     wake_.notify_one();
-    return std::nullopt;
+    return refused;
+}
+
+void CabRunner::take(const CabCommand& command) {
+    using K = CabCommand::Kind;
+    switch (command.kind) {
+        case K::Control: controls_.push_back(command.control); break;
+        case K::Pause: paused_ = true; break;
+        case K::Resume: paused_ = false; break;
+        case K::Frame:
+            paused_ = true;
+            singleFrames_ += 1;
+            break;
+        case K::Speed: speed_ = command.speed; break;
+        case K::Stop:
+            stopping_ = true;
+            pageStopped_ = true;
+            break;
+        case K::Refused: break;
+    }
 }
 
 void CabRunner::stop(std::string why) {
@@ -77,6 +104,7 @@ CabView CabRunner::view(std::int64_t afterFrame, std::size_t fromEvent) const {
         if (p.frame > afterFrame) v.points.push_back(p);
     }
     v.eventCount = firstEvent_ + events_.size();
+    v.nextSeq = nextSeq_;
     const std::size_t from = std::max(std::min(fromEvent, v.eventCount), firstEvent_);
     v.events.assign(events_.begin() + static_cast<std::ptrdiff_t>(from - firstEvent_), events_.end());
     return v;

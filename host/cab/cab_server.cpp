@@ -112,6 +112,7 @@ void CabServer::start(CabGuard& guard, CabRunner& runner, const Drive& drive, co
             res.set_content(*refused + "\n", "text/plain");
             return httplib::Server::HandlerResponse::Handled;
         }
+        if (claim && guard.tookOver(*claim)) res.set_header("X-Cab-Took-Over", "1");
         return httplib::Server::HandlerResponse::Unhandled;
     });
     s.Get("/", [page = cabPage()](const httplib::Request&, httplib::Response& res) {

@@ -154,6 +154,8 @@ int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
         {
             const StopSignals signals;
             fmt::print(out, "{}\n", guard.address());
+            fmt::print(out, "Open the address in a browser. Ctrl-C ends the cab{}.\n",
+                       options.lock ? fmt::format(" and writes the script to {}", *options.lock) : std::string());
             std::fflush(out);
             server.start(guard, runner, drive, profile ? &*profile : nullptr, infoJson);
             while (!stopSignal.load() && !runner.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -63,6 +63,8 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     pluginArgument(runCommand, run.plugin);
     runCommand->add_option("script", run.script, "Call script")->required();
     optional(runCommand, "--trace", run.trace, "Write a CSV trace, one row per frame");
+    optional(runCommand, "--plot", run.plot, "Write an SVG plot of the script's frames, as a drive's");
+    optional(runCommand, "--report", run.report, "Write an HTML report of the script's frames, as a drive's");
     profileOption(runCommand, run.profile, "the slots");
     anyPluginFlag(runCommand, run.anyPlugin, "Run a script");
 

@@ -14,6 +14,7 @@ struct RunOptions {
     std::optional<std::string> trace;
     std::optional<std::string> profile;  // names the trace's columns; default: the built-in one of the plug-in
     bool anyPlugin = false;  // run a script whose `plugin` header names another plug-in
+    std::optional<std::string> plot, report;  // drawn from the script's frames and calls, as for a drive
 };
 
 struct DriveOptions {

@@ -113,11 +113,21 @@ const char* DriveHistory::kindName(EventKind kind) noexcept {
 }
 
 void DriveHistory::addEvent(Event event) {
-    if (events_.size() >= maxEvents) {
-        if (eventBound_ == EventBound::KeepFirst) {
+    // A drive's history keeps every trip, reset and station; the cap is on the events that repeat (keys, doors,
+    // handles, beacons), and the history says where it began to leave them out.
+    if (eventBound_ == EventBound::KeepFirst) {
+        const bool repeats = event.kind != EventKind::Trip && event.kind != EventKind::Reset &&
+                             event.kind != EventKind::Station && event.kind != EventKind::Missed;
+        if (repeats && repeatedEvents_ >= maxEvents) {
+            if (droppedEvents_ == 0) eventsCut_ = Cut{event.t, event.x};
             droppedEvents_ += 1;
             return;
         }
+        if (repeats) repeatedEvents_ += 1;
+        events_.push_back(std::move(event));
+        return;
+    }
+    if (events_.size() >= maxEvents) {
         // The older half goes at once, so that the list moves once in maxEvents / 2 events, not at every event.
         constexpr std::size_t half = maxEvents / 2;
         events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(half));

@@ -71,7 +71,8 @@ public:
     static const char* kindName(EventKind kind) noexcept;
 
     // Which events a history keeps once it holds maxEvents: the first ones (a drive's plot and report, which show
-    // the run from its start), or the latest (the cab, which lists the newest and may run for hours).
+    // the run from its start; every trip, reset and station is kept, and maxEvents bounds the others), or the
+    // latest (the cab, which lists the newest and may run for hours).
     enum class EventBound : std::uint8_t { KeepFirst, KeepLatest };
 
     // `capacity` bounds the points; the slot changes and the events have bounds of their own.
@@ -93,6 +94,11 @@ public:
     const std::vector<Column>& columns() const noexcept { return columns_; }
     bool hasLimit() const noexcept { return profile_ != nullptr && profile_->hasPanelLimit(); }
     std::size_t droppedEvents() const noexcept { return droppedEvents_; }
+    // Where the first event left out was (KeepFirst leaves out repeated events only: keys, doors, handles, beacons).
+    struct Cut {
+        double t, x;
+    };
+    const std::optional<Cut>& eventsCut() const noexcept { return eventsCut_; }
     // With KeepLatest, the events let go from the front: events()[0] is the run's event number eventsBefore().
     std::size_t eventsBefore() const noexcept { return eventsBefore_; }
     std::size_t droppedChanges() const noexcept { return droppedChanges_; }
@@ -127,6 +133,8 @@ private:
     std::size_t panelFrom_ = 0, panelTo_ = 0, soundFrom_ = 0, soundTo_ = 0;
     std::vector<std::pair<std::int32_t, float>> limitLamps_;  // slot, km/h
     std::size_t droppedEvents_ = 0;
+    std::size_t repeatedEvents_ = 0;  // the repeated events kept (KeepFirst)
+    std::optional<Cut> eventsCut_;
     std::size_t droppedChanges_ = 0;
     std::size_t totalChanges_ = 0;
     bool started_ = false;

@@ -69,8 +69,11 @@ std::string reportData(const DriveHistory& record, const DriveSummary& summary, 
     // Why a drive ended early, as the console's `why:` line has it (empty for a drive that ran to its end).
     b.append(std::string_view(",\"why\":"));
     appendString(b, summary.reason);
-    fmt::format_to(out, "}},\"dropped\":{{\"events\":{},\"changes\":{}}},\"points\":{{", record.droppedEvents(),
+    fmt::format_to(out, "}},\"dropped\":{{\"events\":{},\"changes\":{}", record.droppedEvents(),
                    record.droppedChanges());
+    // Where the repeated events (keys, doors, handles, beacons) stop being kept; every trip, reset and station is.
+    if (const auto& cut = record.eventsCut()) fmt::format_to(out, ",\"cutT\":{:.3f},\"cutX\":{:.3f}", cut->t, cut->x);
+    fmt::format_to(out, "}},\"points\":{{");
     using P = DriveHistory::Point;
     appendArray(b, pts, "t", [&](const P& p) { fmt::format_to(out, "{:.3f}", p.t); });
     appendArray(b, pts, "x", [&](const P& p) { appendFixed(b, p.x); });
