@@ -53,6 +53,18 @@ private:
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
+// A UTF-8 path as the file system's (on Windows fs::path would read a narrow string in the ANSI code page).
+fs::path pathOf(const std::string& utf8) {
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+// The folder of atshost itself, UTF-8.
+std::string ownFolder() {
+    const std::string self = ownProgramPath();
+    const std::size_t slash = self.find_last_of("/\\");
+    return slash == std::string::npos ? std::string(".") : self.substr(0, slash);
+}
+
 std::string timestampNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -70,8 +82,7 @@ std::string timestampNow() {
 
 int testCommand(const TestOptions& options, std::FILE* out, std::FILE* err) {
     return exitCodeOf(err, [&] {
-        const std::string pluginDir =
-            options.plugins.empty() ? fs::path(ownProgramPath()).parent_path().string() : options.plugins;
+        const std::string pluginDir = options.plugins.empty() ? ownFolder() : options.plugins;
         if (options.child) {
             fmt::print(out, "{}", suiteResultLine(runSuiteFile(*options.child, pluginDir,
                                                                options.reportFailures.value_or(""))));
@@ -85,9 +96,9 @@ int testCommand(const TestOptions& options, std::FILE* out, std::FILE* err) {
             throw InputError(fmt::format("{}: no .script or .drive file in it", fmt::join(options.paths, ", ")));
         }
         std::error_code error;
-        if (!fs::is_directory(pluginDir, error)) {
+        if (!fs::is_directory(pathOf(pluginDir), error)) {
             throw InputError(fmt::format("{}: {} (--plugins DIR names the folder of the plug-ins)", pluginDir,
-                                         fs::exists(pluginDir, error) ? "is not a folder" : "no such folder"));
+                                         fs::exists(pathOf(pluginDir), error) ? "is not a folder" : "no such folder"));
         }
         // The outputs are checked against the inputs before anything runs; the JUnit file and the coverage's are
         // written whole at the end, or not at all.
@@ -97,8 +108,8 @@ int testCommand(const TestOptions& options, std::FILE* out, std::FILE* err) {
         OutputFile* coverageJson = options.coverageJson ? &files.output(*options.coverageJson, "--coverage-json")
                                                         : nullptr;
         if (options.reportFailures) {
-            fs::create_directories(*options.reportFailures, error);
-            if (!fs::is_directory(*options.reportFailures, error)) {
+            fs::create_directories(pathOf(*options.reportFailures), error);
+            if (!fs::is_directory(pathOf(*options.reportFailures), error)) {
                 throw InputError(fmt::format("{}: cannot make the folder (--report-failures DIR)",
                                              *options.reportFailures));
             }

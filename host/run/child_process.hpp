@@ -22,8 +22,8 @@ std::string hostName();
 bool isTerminal(std::FILE* file) noexcept;
 
 struct ChildEnd {
-    int exit = -1;       // the exit code; on POSIX 128 + the signal that ended the child
-    bool signalled = false;
+    int exit = -1;           // the exit code (on Windows an exception's code), or 128 + the signal that ended it
+    bool signalled = false;  // ended by a signal (POSIX)
     std::string output;  // stdout and stderr together, in the order written
 };
 

@@ -125,9 +125,8 @@ ChildEnd runChild(const std::string& program, const std::vector<std::string>& ar
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
+    // An exception that ended the child stays its exit code (an access violation: 0xc0000005), which says it.
     end.exit = static_cast<int>(code);
-    // An exception that ended the child (an access violation: 0xC0000005) rather than its own exit code.
-    end.signalled = (code & 0xC0000000u) == 0xC0000000u;
     return end;
 }
 

@@ -39,6 +39,16 @@ constexpr const char* pluginSuffix = ".dll";
 constexpr const char* pluginSuffix = ".so";
 #endif
 
+// Paths are UTF-8 inside atshost; a path from the system is made UTF-8 with '/' between its parts, so that a suite
+// prints the same names on every platform.
+fs::path pathOf(const std::string& utf8) {
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+std::string textOf(const fs::path& path) {
+    const std::u8string text = path.generic_u8string();
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
 bool isSuiteFile(const fs::path& path) { return path.extension() == ".script" || path.extension() == ".drive"; }
 
 void addFolder(const fs::path& folder, std::vector<fs::path>& found) {
@@ -46,14 +56,14 @@ void addFolder(const fs::path& folder, std::vector<fs::path>& found) {
     std::error_code error;
     fs::directory_iterator it(folder, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) entries.push_back(*it);
-    if (error) throw InputError(fmt::format("{}: cannot read the folder: {}", folder.string(), error.message()));
+    if (error) throw InputError(fmt::format("{}: cannot read the folder: {}", textOf(folder), error.message()));
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
     for (const fs::directory_entry& entry : entries) {
         if (entry.is_directory(error)) {
             addFolder(entry.path(), found);
         } else if (isSuiteFile(entry.path()) && entry.is_regular_file(error)) {
-            found.push_back(entry.path().lexically_normal());
+            found.push_back(entry.path());
         }
     }
 }
@@ -124,8 +134,8 @@ void writeReport(const std::string& reportDir, const std::string& file, const st
                  const DriveRecorder& record, const DriveSummary& summary) {
     RunFiles files;
     files.input(file, "the file");
-    OutputFile& out = files.output((fs::path(reportDir) / suiteReportName(file)).string(), "--report-failures");
-    out.write(reportHtml(record, summary, fmt::format("{} on {}", plugin, fs::path(file).filename().string())));
+    OutputFile& out = files.output(textOf(pathOf(reportDir) / suiteReportName(file)), "--report-failures");
+    out.write(reportHtml(record, summary, fmt::format("{} on {}", plugin, textOf(pathOf(file).filename()))));
     files.commit();
 }
 
@@ -189,7 +199,7 @@ void runDriveFile(const std::string& file, const std::string& pluginPath, const 
 // The `plugin` line of a file, read before the file is run in full: its name and line.
 std::pair<std::string, int> pluginLineOf(const std::string& file) {
     const InputFile input = readInputFile(file);
-    if (fs::path(file).extension() == ".drive") {
+    if (pathOf(file).extension() == ".drive") {
         const Drive drive = parseDrive(input);
         return {drive.plugin, drive.pluginLine};
     }
@@ -208,7 +218,8 @@ std::set<std::int32_t> numberSet(const nlohmann::json& list) {
 
 std::vector<std::string> findSuiteFiles(const std::vector<std::string>& paths) {
     std::vector<fs::path> found;
-    for (const std::string& path : paths) {
+    for (const std::string& given : paths) {
+        const fs::path path = pathOf(given);
         std::error_code error;
         const fs::file_status status = fs::status(path, error);
         if (fs::is_directory(status)) {
@@ -217,11 +228,11 @@ std::vector<std::string> findSuiteFiles(const std::vector<std::string>& paths) {
             if (!isSuiteFile(path)) {
                 throw InputError(fmt::format("{}: neither a .script nor a .drive (atshost test runs call scripts, "
                                              "drives and the folders that hold them)",
-                                             path));
+                                             given));
             }
-            found.emplace_back(path);
+            found.push_back(path);
         } else {
-            throw InputError(fmt::format("{}: no such file or folder", path));
+            throw InputError(fmt::format("{}: no such file or folder", given));
         }
     }
     std::vector<std::string> files;
@@ -229,21 +240,22 @@ std::vector<std::string> findSuiteFiles(const std::vector<std::string>& paths) {
     for (const fs::path& path : found) {
         std::error_code error;
         const fs::path same = fs::weakly_canonical(path, error);
-        if (seen.insert(error ? path : same).second) files.push_back(path.string());
+        if (seen.insert(error ? path : same).second) files.push_back(textOf(path.lexically_normal()));
     }
     return files;
 }
 
 std::string findSuitePlugin(const std::string& pluginDir, const std::string& name) {
     if (name.empty()) return {};
-    const fs::path exact = fs::path(pluginDir) / (name + pluginSuffix);
+    const fs::path exact = pathOf(pluginDir) / pathOf(name + pluginSuffix);
     std::error_code error;
-    if (fs::is_regular_file(exact, error)) return exact.string();
-    for (fs::directory_iterator it(pluginDir, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+    if (fs::is_regular_file(exact, error)) return textOf(exact);
+    for (fs::directory_iterator it(pathOf(pluginDir), error); !error && it != fs::directory_iterator();
+         it.increment(error)) {
         const fs::path& p = it->path();
-        if (sameNameIgnoringCase(p.extension().string(), pluginSuffix) &&
-            sameNameIgnoringCase(p.stem().string(), name) && it->is_regular_file(error)) {
-            return p.string();
+        if (sameNameIgnoringCase(textOf(p.extension()), pluginSuffix) && sameNameIgnoringCase(textOf(p.stem()), name) &&
+            it->is_regular_file(error)) {
+            return textOf(p);
         }
     }
     return {};
@@ -274,7 +286,7 @@ SuiteFileResult runSuiteFile(const std::string& file, const std::string& pluginD
             throw InputError(fmt::format("{}:{}: no plug-in {}{} in {} (--plugins DIR names the plug-ins' folder)",
                                          file, line, clip(plugin), pluginSuffix, pluginDir));
         }
-        if (fs::path(file).extension() == ".drive") {
+        if (pathOf(file).extension() == ".drive") {
             runDriveFile(file, pluginPath, reportDir, result);
         } else {
             runScript(file, pluginPath, reportDir, result);
