@@ -207,7 +207,9 @@ std::pair<std::string, int> pluginLineOf(const std::string& file) {
     return {script.plugin, script.pluginLine};
 }
 
-nlohmann::json numbers(const std::set<std::int32_t>& set) { return nlohmann::json(std::vector(set.begin(), set.end())); }
+nlohmann::json numbers(const std::set<std::int32_t>& set) {
+    return nlohmann::json(std::vector(set.begin(), set.end()));
+}
 std::set<std::int32_t> numberSet(const nlohmann::json& list) {
     std::set<std::int32_t> set;
     for (const auto& n : list) set.insert(n.get<std::int32_t>());
@@ -409,10 +411,12 @@ std::vector<SuiteGaps> suiteGaps(const std::vector<SuiteFileResult>& results) {
         g.profiled = profile != nullptr;
         if (profile != nullptr) {
             for (const NamedSlot& s : profile->panel) {
-                if (s.kind != SlotKind::Unused && !seen.panelChanged.contains(s.slot)) g.panel.push_back({s.slot, s.name});
+                if (s.kind == SlotKind::Unused || seen.panelChanged.contains(s.slot)) continue;
+                g.panel.push_back({s.slot, s.name});
             }
             for (const NamedSlot& s : profile->sound) {
-                if (s.kind != SlotKind::Unused && !seen.soundPlayed.contains(s.slot)) g.sound.push_back({s.slot, s.name});
+                if (s.kind == SlotKind::Unused || seen.soundPlayed.contains(s.slot)) continue;
+                g.sound.push_back({s.slot, s.name});
             }
             for (const NamedKey& k : profile->keys) {
                 if (!seen.keysPressed.contains(k.key)) g.keys.push_back({k.key, k.name});
@@ -471,7 +475,9 @@ std::string suiteGapsJson(const std::vector<SuiteGaps>& gaps) {
         nlohmann::json one = {{"plugin", g.plugin}, {"files", g.files}, {"profiled", g.profiled}};
         for (const GapList& list : gapLists) {
             nlohmann::json items = nlohmann::json::array();
-            for (const SuiteGaps::Item& item : g.*list.items) items.push_back({{list.what, item.number}, {"name", item.name}});
+            for (const SuiteGaps::Item& item : g.*list.items) {
+                items.push_back({{list.what, item.number}, {"name", item.name}});
+            }
             one["never"][list.key] = items;
         }
         plugins.push_back(one);

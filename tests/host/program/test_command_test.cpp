@@ -156,7 +156,8 @@ TEST_F(TestCommand, ErrorsOfAFileAreThatFilesFailure) {
     writeFile(work() / "suite/a-good.script",
               "plugin orsadastd\nSetVehicleSpec brakeNotches=8\nInitialize 0\nElapse speed=0\nexpect power=0\n");
     writeFile(work() / "suite/b-no-plugin.script", "SetVehicleSpec brakeNotches=8\nInitialize 0\nElapse speed=0\n");
-    writeFile(work() / "suite/c-absent.script", "# a comment\nplugin nosuch\nSetVehicleSpec brakeNotches=8\nInitialize 0\n");
+    writeFile(work() / "suite/c-absent.script",
+              "# a comment\nplugin nosuch\nSetVehicleSpec brakeNotches=8\nInitialize 0\n");
     writeFile(work() / "suite/d-bad.drive", "plugin orsadastd\nline length=-5\n");
     writeFile(work() / "suite/e-unchecked.script", "plugin orsadastd\nSetVehicleSpec brakeNotches=8\nInitialize 0\n"
                                                    "Elapse speed=0\n");
@@ -178,7 +179,8 @@ TEST_F(TestCommand, APluginThatCrashesFailsItsFileAlone) {
     fs::copy_file(FAKE_CRASH, work() / "plugins" / fs::path(FAKE_CRASH).filename());
     fs::create_directories(work() / "suite");
     writeFile(work() / "suite/crash.script",
-              "plugin atshost_fake_crash\nSetVehicleSpec brakeNotches=8\nInitialize 0\nElapse speed=0\nexpect power=0\n");
+              "plugin atshost_fake_crash\nSetVehicleSpec brakeNotches=8\nInitialize 0\nElapse speed=0\n"
+              "expect power=0\n");
     writeFile(work() / "suite/good.script",
               "plugin orsadastd\nSetVehicleSpec brakeNotches=8\nInitialize 0\nElapse speed=0\nexpect power=0\n");
     const auto ran = atshost({"test", "suite", "--plugins", "plugins"});
@@ -265,7 +267,8 @@ TEST_F(TestCommand, CoverageOfTheExamplesNamesWhatTheyNeverExercise) {
     const auto json = tool({"python3", "-c",
                              "import json, sys\n"
                              "for p in json.load(open('c.json'))['plugins']:\n"
-                             "    print(p['plugin'], p['files'], ' '.join(str(k['key']) for k in p['never']['keys']))\n"});
+                             "    keys = ' '.join(str(k['key']) for k in p['never']['keys'])\n"
+                             "    print(p['plugin'], p['files'], keys)\n"});
     EXPECT_EQ(json.out, "Ats 1 0 4 5\norsadafirst 1 6\norsadagov 1 4 5 6\norsadastd 1 1 5 6 8 9\n") << json.err;
     const auto junit = tool({"python3", std::string(HERE) + "/read_junit.py", "j.xml"});
     EXPECT_EQ(lastLine(junit.out), "coverage: Ats orsadafirst orsadagov orsadastd") << junit.err;

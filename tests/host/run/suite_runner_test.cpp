@@ -92,7 +92,8 @@ protected:
 TEST_F(SuiteFile, WatchesWhatTheRunExercises) {
     const SuiteFileResult r = run("a.script",
                                   "plugin orsadastd\nSetVehicleSpec brakeNotches=8 cars=7\nInitialize 0\n"
-                                  "SetBrake 0\nKeyDown 8\nElapse speed=65 time=0\nElapse time=10000 frames=10 step=100\n"
+                                  "SetBrake 0\nKeyDown 8\nElapse speed=65 time=0\n"
+                                  "Elapse time=10000 frames=10 step=100\n"
                                   "SetBeaconData type=3 signal=0 value=0\nSetBeaconData type=9 signal=0 value=60\n"
                                   "Elapse time=11100\nexpect brake=0\n");
     EXPECT_EQ(r.plugin, "orsadastd");
