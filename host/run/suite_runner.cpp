@@ -264,10 +264,16 @@ std::string findSuitePlugin(const std::string& pluginDir, const std::string& nam
 }
 
 std::string suiteReportName(const std::string& file) {
-    std::string name = file;
-    for (char& c : name) {
+    std::string name;
+    for (const char c : file) {
         const auto u = static_cast<unsigned char>(c);
-        if (!(std::isalnum(u) || c == '.' || c == '-' || c == '_') || u >= 0x80) c = '_';
+        if ((u < 0x80 && std::isalnum(u)) || c == '.' || c == '-') {
+            name += c;
+        } else if (c == '/') {
+            name += '_';
+        } else {
+            name += fmt::format("%{:02x}", u);
+        }
     }
     return name + ".html";
 }

@@ -43,8 +43,8 @@ std::string findSuitePlugin(const std::string& pluginDir, const std::string& nam
 // `reportDir`, a failing file's report is written there (suiteReportName). Never throws.
 SuiteFileResult runSuiteFile(const std::string& file, const std::string& pluginDir, const std::string& reportDir);
 
-// The report's file name for a suite file: its path with every character but letters, digits, '.', '-' and '_'
-// made '_', and ".html".
+// The report's file name for a suite file: its path with '_' between its parts, every other character but ASCII
+// letters, digits, '.' and '-' as %XX (each byte), and ".html"; two files never share a name.
 std::string suiteReportName(const std::string& file);
 
 // A child's result as the one JSON line it prints, and read back from what a child printed and how it ended (a

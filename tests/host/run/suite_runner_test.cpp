@@ -130,6 +130,17 @@ TEST_F(SuiteFile, AScriptThatChecksNothingFails) {
                               at("a.script") + ": 1 frame, but the script has no expect line: nothing was checked"}));
 }
 
+// Reports of all the files of a suite go into one folder: each file its own name there.
+TEST(SuiteReportName, OneNamePerFile) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"suite/sub/a.script", "suite_sub_a.script.html"},
+        {"suite/sub_a.script", "suite_sub%5fa.script.html"},
+        {"../up/b-1.drive", ".._up_b-1.drive.html"},
+        {"s p\xc3\xa4%.drive", "s%20p%c3%a4%25.drive.html"},
+    };
+    for (const auto& [file, name] : rows) EXPECT_EQ(atshost::suiteReportName(file), name) << file;
+}
+
 // --- A child's result, read back -----------------------------------------------------------------------------------
 
 TEST(SuiteResult, ReadsBackWhatTheChildPrinted) {
