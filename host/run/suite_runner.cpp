@@ -15,7 +15,7 @@
 
 #include "host/drive/ats_brake_watch.hpp"
 #include "host/drive/drive.hpp"
-#include "host/drive/drive_record.hpp"
+#include "host/drive/drive_history.hpp"
 #include "host/drive/drive_summary.hpp"
 #include "host/input/text_input.hpp"
 #include "host/output/output_file.hpp"
@@ -68,12 +68,12 @@ void addFolder(const fs::path& folder, std::vector<fs::path>& found) {
     }
 }
 
-// Watches a run: what it exercises of the plug-in, and, for a call script's report, its frames as a record.
+// Watches a run: what it exercises of the plug-in, and, for a call script's report, its frames as a drive keeps them.
 class CoverageWatch final : public CallObserver {
 public:
     explicit CoverageWatch(SuiteCoverage& coverage) : coverage_(coverage) {}
 
-    void record(DriveRecorder* record) noexcept { record_ = record; }
+    void keep(DriveHistory* history) noexcept { history_ = history; }
 
     void call(const Call& call) override {
         if (call.entry == Entry::KeyDown) coverage_.keysPressed.insert(call.value);
@@ -112,13 +112,19 @@ public:
             }
         }
         std::erase_if(beacons_, [t](const auto& b) { return t - b.second > AtsBrakeWatch::tripGap; });
-        if (record_ != nullptr) record_->frame(session, t - start_, state.location, state.speed, braking, tripped, "");
+        if (history_ != nullptr) {
+            // A script's replay marks nothing of its own; the trip is the host's mark, as a drive makes it.
+            const HostMark trip{HostMark::Kind::Trip, {}};
+            SessionFrame frame = session.frame();
+            if (tripped) frame.marks = std::span<const HostMark>(&trip, 1);
+            history_->frame(frame, t - start_, state.location, state.speed, watch_.braking());
+        }
         frames_ += 1;
     }
 
 private:
     SuiteCoverage& coverage_;
-    DriveRecorder* record_ = nullptr;
+    DriveHistory* history_ = nullptr;
     AtsBrakeWatch watch_;
     std::array<std::int32_t, slotCount> panel_{};
     std::vector<std::pair<std::int32_t, double>> beacons_;  // type, time of the frame before it
@@ -131,11 +137,11 @@ private:
 constexpr std::size_t reportPoints = 60000;
 
 void writeReport(const std::string& reportDir, const std::string& file, const std::string& plugin,
-                 const DriveRecorder& record, const DriveSummary& summary) {
+                 const DriveHistory& history, const DriveSummary& summary) {
     RunFiles files;
     files.input(file, "the file");
     OutputFile& out = files.output(textOf(pathOf(reportDir) / suiteReportName(file)), "--report-failures");
-    out.write(reportHtml(record, summary, fmt::format("{} on {}", plugin, textOf(pathOf(file).filename()))));
+    out.write(reportHtml(history, summary, fmt::format("{} on {}", plugin, textOf(pathOf(file).filename()))));
     files.commit();
 }
 
@@ -148,10 +154,10 @@ void runScript(const std::string& file, const std::string& pluginPath, const std
     Drive none;
     none.path = file;
     none.plugin = result.plugin;
-    std::optional<DriveRecorder> record;
-    if (!reportDir.empty()) record.emplace(none, profile, RecordWindow{}, reportPoints);
+    std::optional<DriveHistory> history;
+    if (!reportDir.empty()) history.emplace(none, profile, HistoryWindow{}, reportPoints);
     CoverageWatch watch(result.coverage);
-    watch.record(record ? &*record : nullptr);
+    watch.keep(history ? &*history : nullptr);
     PluginSession plugin(pluginPath);
     plugin.observe(&watch);
     const ScriptResult ran = runCallScript(script, plugin, nullptr);
@@ -167,12 +173,12 @@ void runScript(const std::string& file, const std::string& pluginPath, const std
         result.failures.push_back(fmt::format("{}: {} frame{}, but the script has no expect line: nothing was checked",
                                               script.path, ran.frames, ran.frames == 1 ? "" : "s"));
     }
-    if (!result.failures.empty() && record && ran.frames > 0) {
-        record->finish();
+    if (!result.failures.empty() && history && ran.frames > 0) {
+        history->finish();
         DriveSummary summary;
         summary.frames = ran.frames;
         summary.time = plugin.state().time / 1000.0;
-        writeReport(reportDir, file, result.plugin, *record, summary);
+        writeReport(reportDir, file, result.plugin, *history, summary);
     }
 }
 
@@ -181,19 +187,19 @@ void runDriveFile(const std::string& file, const std::string& pluginPath, const 
     const Drive drive = parseDrive(readInputFile(file));
     const Profile* profile = bundledProfile(result.plugin);
     if (profile != nullptr) checkBeaconLimits(drive, *profile);
-    std::optional<DriveRecorder> record;
-    if (!reportDir.empty()) record.emplace(drive, profile, RecordWindow{}, reportPoints);
+    std::optional<DriveHistory> history;
+    if (!reportDir.empty()) history.emplace(drive, profile, HistoryWindow{}, reportPoints);
     CoverageWatch watch(result.coverage);
     PluginSession plugin(pluginPath);
     plugin.observe(&watch);
-    const DriveSummary summary = runDrive(drive, plugin, nullptr, record ? &*record : nullptr);
+    const DriveSummary summary = runDrive(drive, plugin, nullptr, history ? &*history : nullptr);
     plugin.observe(nullptr);
     plugin.dispose();
     result.failures = checkSummary(drive.path, drive.expects, summary);
     if (result.failures.empty() && drive.expects.empty()) {
         result.failures.push_back(fmt::format("{}: the drive has no expect line: nothing was checked", drive.path));
     }
-    if (!result.failures.empty() && record) writeReport(reportDir, file, result.plugin, *record, summary);
+    if (!result.failures.empty() && history) writeReport(reportDir, file, result.plugin, *history, summary);
 }
 
 // The `plugin` line of a file, read before the file is run in full: its name and line.
