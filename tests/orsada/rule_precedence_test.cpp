@@ -125,6 +125,14 @@ std::vector<PrecedenceRow<Target>> orsadaRows() {
              return c.frame(0.0f);
          },
          Seen{9, 0, 0, {{atsOnLamp, 0}}}, Seen{9, 0, 0, {{atsOnLamp, 0}}}},
+        {"the ATS off and the driver's power: the emergency brake, the power kept",
+         [](C& c) {
+             underWay(c);
+             c.power(3);
+             switchedOff(c, 0);
+             return c.frame(50.0f);
+         },
+         Seen{9, 3, 0, {{atsOffLamp, 1}}}, Seen{9, 3, 0, {{atsOffLamp, 1}}}},
         {"the overspeed brake and the driver's emergency position: the full service brake",
          [](C& c) {
              underWay(c);
@@ -276,6 +284,15 @@ std::vector<PrecedenceRow<Target>> firstRows() {
              return c.frame(0.0f);
          },
          Seen{9, 0, 0, {{slot1, 0}, {slot2, 1}, {atsOnLamp, 0}}}, std::nullopt},
+        {"the ATS off and the driver's released handle: the emergency brake, the power kept",
+         [](C& c) {
+             c.doorsClose();
+             c.key(0);
+             c.brake(0);
+             c.power(3);
+             return c.frame(0.0f);
+         },
+         Seen{9, 3, 0, {{atsOnLamp, 0}, {slot2, 0}}}, std::nullopt},
         {"the deadman brake and the driver's emergency position: the full service brake",
          [](C& c) {
              firstUnderWay(c);
