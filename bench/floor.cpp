@@ -88,8 +88,9 @@ void writeSlots() noexcept {
     copyRuns<soundSlots>(floorSlots.sound, eventSlotValues.data());
 }
 
+// Expanded in every frame floor (two floors share the Vantel slots; a shared copy would be a call or a jump more).
 template <const auto& panelSlots, const auto& soundSlots>
-ATS_HANDLES writeFrame(std::int32_t* panel, std::int32_t* sound) noexcept {
+[[gnu::always_inline]] inline ATS_HANDLES writeFrame(std::int32_t* panel, std::int32_t* sound) noexcept {
     copyRuns<panelSlots>(panel, floorState.panel);
     copyRuns<soundSlots>(sound, floorState.sound);
     return floorState.handles;
