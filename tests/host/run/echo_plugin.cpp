@@ -2,7 +2,7 @@
 // what the host told it, so that a test sets every value a check looks at.
 //   - Elapse returns the driver's brake, power and reverser; while key 1 is down, the emergency notch
 //     (brakeNotches + 1) in place of the brake: an ATS brake that the host sees in the frame it begins.
-//   - SetBeaconData type=0 signal=S value=V writes V into panel slot S from the next frame on, type=1 into sound
+//   - SetBeaconData type=0 signal=S value=V writes V into panel slot S in every frame from then on, type=1 into sound
 //     slot S, type=2 makes V the returned constant speed. Every other slot stays untouched.
 #include <array>
 #include <cstddef>
