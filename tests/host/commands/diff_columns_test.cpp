@@ -1,6 +1,7 @@
 // `atshost diff` through the built program on two traces that differ in one field only: every column, the first
-// (time_ms) and the last (events) included, in the first, a middle and the last frame, with the second trace's
-// columns in the same order or the others after time_ms reversed. Each must be found, in its frame, under its column's name.
+// (time_ms) and the last (events) included, in the first, a middle and the last frame, with the second
+// trace's columns in the same order or the others after time_ms reversed. Each must be found, in its frame,
+// under its column's name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +42,7 @@ std::string shown(const std::string& field) {
 
 TEST(DiffColumns, FindsADifferenceInAnyOneField) {
     atstest::TestFolder dir("atshost-diff-columns");
+    atstest::TestFolder scratch("atshost-diff-columns-out");
     std::vector<std::size_t> same(columns.size());
     for (std::size_t c = 0; c < same.size(); ++c) same[c] = c;
     // A trace begins with time_ms; the other columns in the reverse order.
@@ -55,7 +57,7 @@ TEST(DiffColumns, FindsADifferenceInAnyOneField) {
                 SCOPED_TRACE(fmt::format("{} of frame {}, columns {}", columns[c], r + 1,
                                          order == &same ? "in the same order" : "reversed"));
                 atstest::writeFile(dir / "b.csv", trace(other, *order));
-                const auto ran = atstest::runProgram({{ATSHOST, "diff", "a.csv", "b.csv"}, dir.path()}, dir / "..");
+                const auto ran = atstest::runProgram({{ATSHOST, "diff", "a.csv", "b.csv"}, dir.path()}, scratch);
                 EXPECT_EQ(ran.exit, 1) << ran.err;
                 EXPECT_EQ(ran.out, fmt::format("a.csv and b.csv differ in 1 of 3 frames\n"
                                                "first at frame {} (line {}), time_ms={}:\n  {}: a.csv {}, b.csv {}\n",
@@ -66,7 +68,7 @@ TEST(DiffColumns, FindsADifferenceInAnyOneField) {
         }
         // The same fields in another column order are the same trace.
         atstest::writeFile(dir / "b.csv", trace(frames, *order));
-        const auto ran = atstest::runProgram({{ATSHOST, "diff", "a.csv", "b.csv"}, dir.path()}, dir / "..");
+        const auto ran = atstest::runProgram({{ATSHOST, "diff", "a.csv", "b.csv"}, dir.path()}, scratch);
         EXPECT_EQ(ran.exit, 0) << ran.err;
         EXPECT_EQ(ran.out, "a.csv and b.csv: the same 3 frames\n");
     }
@@ -76,6 +78,7 @@ TEST(DiffColumns, FindsADifferenceInAnyOneField) {
 // in it, the first and the last column included.
 TEST(DiffColumns, CountsEveryDifferingFrameAndReportsTheFirst) {
     atstest::TestFolder dir("atshost-diff-count");
+    atstest::TestFolder scratch("atshost-diff-count-out");
     std::vector<std::size_t> order(columns.size());
     for (std::size_t c = 0; c < order.size(); ++c) order[c] = c;
     std::vector<Row> other = frames;
@@ -84,7 +87,7 @@ TEST(DiffColumns, CountsEveryDifferingFrameAndReportsTheFirst) {
     other[2][3] = "9";
     atstest::writeFile(dir / "a.csv", trace(frames, order));
     atstest::writeFile(dir / "b.csv", trace(other, order));
-    const auto ran = atstest::runProgram({{ATSHOST, "diff", "a.csv", "b.csv"}, dir.path()}, dir / "..");
+    const auto ran = atstest::runProgram({{ATSHOST, "diff", "a.csv", "b.csv"}, dir.path()}, scratch);
     EXPECT_EQ(ran.exit, 1) << ran.err;
     EXPECT_EQ(ran.out,
               "a.csv and b.csv differ in 2 of 3 frames\nfirst at frame 2 (line 3), time_ms=17:\n"

@@ -74,8 +74,9 @@ TEST(AtsBrakeWatch, KnowsWhenAndHowFastEachBrakeBegan) {
 // The summary lines of a drive through the built atshost, by their names.
 std::map<std::string, std::string> drive(const std::string& text) {
     atstest::TestFolder dir("atshost-trip-rules");
+    atstest::TestFolder scratch("atshost-trip-rules-out");
     atstest::writeFile(dir / "d.drive", text);
-    const auto ran = atstest::runProgram({{ATSHOST, "drive", ECHO_PLUGIN, "d.drive"}, dir.path()}, dir / "..");
+    const auto ran = atstest::runProgram({{ATSHOST, "drive", ECHO_PLUGIN, "d.drive"}, dir.path()}, scratch);
     std::map<std::string, std::string> lines;
     std::size_t at = 0;
     for (std::size_t nl; (nl = ran.out.find('\n', at)) != std::string::npos; at = nl + 1) {

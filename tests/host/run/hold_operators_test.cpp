@@ -34,9 +34,10 @@ class HoldOperators : public testing::Test {
 protected:
     atstest::Ran run(const std::string& script) const {
         atstest::writeFile(dir_ / "s.script", head + script);
-        return atstest::runProgram({{ATSHOST, "run", ECHO_PLUGIN, "s.script"}, dir_.path()}, dir_ / "..");
+        return atstest::runProgram({{ATSHOST, "run", ECHO_PLUGIN, "s.script"}, dir_.path()}, scratch_);
     }
     atstest::TestFolder dir_{"atshost-hold-operators"};
+    atstest::TestFolder scratch_{"atshost-hold-operators-out"};
 };
 
 // How a script makes the library give a value: the returned brake, or a panel or sound slot from the next frame on.
