@@ -150,7 +150,9 @@ TEST(DriveGivesUp, AfterThreeResetsAtOnePlace) {
     for (const DriveCase& c : cases) {
         SCOPED_TRACE(c.name);
         const auto summary = drive(c.calls);
-        for (const auto& [name, value] : c.expected) EXPECT_EQ(summary.count(name) ? summary.at(name) : "", value) << name;
+        for (const auto& [name, value] : c.expected) {
+            EXPECT_EQ(summary.count(name) ? summary.at(name) : "", value) << name;
+        }
     }
 }
 

@@ -64,7 +64,8 @@ const std::vector<Row>& rows() {
 
         // Two outputs that name one file.
         {"TwoOutputsSpeltOtherwise", {{"d.drive", drive}},
-         {"drive", "d.drive", "--trace", "t.out", "--plot", "./t.out"}, 2, "./t.out: both --trace and --plot name this file"},
+         {"drive", "d.drive", "--trace", "t.out", "--plot", "./t.out"}, 2,
+         "./t.out: both --trace and --plot name this file"},
         {"TwoOutputsThroughAFolder", {{"d.drive", drive}, {"sub", "@folder"}},
          {"drive", "d.drive", "--trace", "sub/../t.out", "--report", "t.out"}, 2,
          "t.out: both --trace and --report name this file"},
@@ -72,9 +73,11 @@ const std::vector<Row>& rows() {
          {"drive", "d.drive", "--plot", "sub//p.svg", "--report", "sub/p.svg"}, 2,
          "sub/p.svg: both --plot and --report name this file"},
         {"TwoOutputsHardLinked", {{"d.drive", drive}, {"t.csv", "older\n"}, {"p.svg", "@hard:t.csv"}},
-         {"drive", "d.drive", "--trace", "t.csv", "--plot", "p.svg"}, 2, "p.svg: both --trace and --plot name this file"},
+         {"drive", "d.drive", "--trace", "t.csv", "--plot", "p.svg"}, 2,
+         "p.svg: both --trace and --plot name this file"},
         {"AnOutputAndALinkToIt", {{"d.drive", drive}, {"t.csv", "older\n"}, {"p.svg", "@link:t.csv"}},
-         {"drive", "d.drive", "--trace", "t.csv", "--plot", "p.svg"}, 2, "p.svg: both --trace and --plot name this file"},
+         {"drive", "d.drive", "--trace", "t.csv", "--plot", "p.svg"}, 2,
+         "p.svg: both --trace and --plot name this file"},
 
         // The temporary name of an output that some other file has: passed over.
         {"TheScriptHasTheTracesTemporaryName", {{"t.partial", script}},

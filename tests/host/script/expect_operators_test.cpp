@@ -211,7 +211,8 @@ TEST(SummaryExpectOperators, CompareThePrintedValue) {
     EXPECT_TRUE(checkDrive("topSpeed>80.54 topSpeed!=80.54 topSpeed>=80.55", summary).empty());
     summary.distance = 0.04;
     EXPECT_TRUE(checkDrive("distance=0 distance<=0.0 distance<0.1", summary).empty());
-    EXPECT_EQ(checkDrive("distance>0", summary), std::vector<std::string>{"d.drive:3: expected distance>0, got distance=0.0"});
+    EXPECT_EQ(checkDrive("distance>0", summary),
+              std::vector<std::string>{"d.drive:3: expected distance>0, got distance=0.0"});
 }
 
 // `expect trips>0` never passes a drive without a trip, nor `trips=0` one with a trip; `end` names how it ended.
