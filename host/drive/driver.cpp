@@ -75,8 +75,12 @@ void Driver::frame(double t, double x, double v, bool atsBrake, double atsBrakeS
                 phase_ = Phase::Driving;
                 nextLook_ = t;
             } else if (v == 0.0) {
-                if (std::fabs(x - resetLocation_) > 1.0) resetsHere_ = 0;
-                resetLocation_ = x;
+                // One place: within 1 m of the first reset there, not of the latest (a train that creeps on
+                // between resets would otherwise stay at one place however far it went).
+                if (std::fabs(x - resetLocation_) > 1.0) {
+                    resetsHere_ = 0;
+                    resetLocation_ = x;
+                }
                 if (++resetsHere_ > 3) {
                     phase_ = Phase::GaveUp;
                     break;
