@@ -17,6 +17,7 @@
 
 #include "perf/built_plugins.hpp"
 #include "tests/perf/call_storm.hpp"
+#include "recorder/recording_stream.hpp"
 #include "tests/perf/recorder_run.hpp"
 #include "tests/support/fresh_plugin.hpp"
 
@@ -159,15 +160,16 @@ TEST_P(PluginAllocations, NoneAcrossEveryEntryPoint) {
     EXPECT_EQ(allocations() - before, 0);
 }
 
-// The recorder's frames allocate nothing in the steady state: from the start of a run until its buffer is full.
+// The recorder's frames allocate nothing in the steady state: from the start of a run, the text going into its ring.
 TEST(RecorderAllocations, NoneInTheFramesOfARun) {
     atstest::RecorderRun run(ATSRECORD, PLUGIN_Ats);
     const long before = allocations();
     run.play();
     EXPECT_EQ(allocations() - before, 0);
-    EXPECT_EQ(run.recorded(), 0u) << "the frames filled the buffer: it was written out while they ran";
     run.dispose();
     EXPECT_GT(run.recorded(), 0u) << "nothing was recorded";
+    // The frames' text stayed below the fill at which a frame wakes the writer thread: the steady state.
+    EXPECT_LT(run.recorded(), atsrecord::RecordingStream::wakeAt) << "the frames woke the writer";
 }
 
 }  // namespace
