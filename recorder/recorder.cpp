@@ -41,8 +41,11 @@ void Recorder::load() noexcept {
         // Messages name the plug-in by its path; the part of it that is the recorder's folder says nothing, and the
         // rest is quoted as every value, cut when long.
         std::string what = e.what();
-        const std::string path = besides(folder_, pluginFile_);
-        if (what.starts_with(path)) what = clip(besides("", pluginFile_)) + what.substr(path.size());
+        for (const std::string& path : {loadablePath(besides(folder_, pluginFile_)), besides(folder_, pluginFile_)}) {
+            if (!what.starts_with(path)) continue;
+            what = clip(besides("", pluginFile_)) + what.substr(path.size());
+            break;
+        }
         // A library of another width or system comes with the advice to take the atshost that loads it, which is
         // no advice inside the simulator: the log says what the library is.
         if (const std::size_t use = what.rfind(": use "); use != std::string::npos &&
@@ -81,7 +84,7 @@ void Recorder::loadPlugin() {
         fault("atsrecord.ini: plugin " + shownPlugin + " is atsrecord itself; atsrecord runs without a plug-in");
         return;
     }
-    auto library = std::make_unique<atshost::PluginLibrary>(pluginPath);
+    auto library = std::make_unique<atshost::PluginLibrary>(loadablePath(pluginPath));
     const atshost::PluginApi& api = library->api();
     loading_ = true;
     api.Load();

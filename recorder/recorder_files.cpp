@@ -98,6 +98,24 @@ std::string utf8(const wchar_t* text, int length) {
 
 char separator() { return '\\'; }
 
+std::string loadablePath(const std::string& path) {
+    const auto ascii = [](const auto& text) {
+        for (const auto c : text) {
+            if (static_cast<unsigned>(c) >= 0x80) return false;
+        }
+        return true;
+    };
+    if (ascii(path)) return path;
+    const std::wstring name = wide(path);
+    const DWORD n = GetShortPathNameW(name.c_str(), nullptr, 0);
+    if (n == 0) return path;
+    std::wstring shortName(n, L'\0');
+    const DWORD m = GetShortPathNameW(name.c_str(), shortName.data(), n);
+    if (m == 0 || m >= n) return path;
+    shortName.resize(m);
+    return ascii(shortName) ? utf8(shortName.data(), static_cast<int>(m)) : path;
+}
+
 bool appendLine(const std::string& path, std::string_view line) {
     std::FILE* file = _wfopen(wide(path).c_str(), L"ab");
     if (file == nullptr) return false;
@@ -199,6 +217,8 @@ bool NewFile::isOpen() const noexcept { return handle_ != nullptr; }
 #else
 
 char separator() { return '/'; }
+
+std::string loadablePath(const std::string& path) { return path; }
 
 bool appendLine(const std::string& path, std::string_view line) {
     std::FILE* file = std::fopen(path.c_str(), "ab");

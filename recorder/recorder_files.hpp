@@ -24,6 +24,10 @@ std::string besides(const std::string& folder, const std::string& name);
 // The file name without its folder and extension: "Ats" for "plugins/Ats.dll".
 std::string stemOf(const std::string& path);
 
+// A path that the plug-in loader opens: on Windows, for a path with letters beyond ASCII, the system's short name of
+// it when it has one in ASCII (the loader's calls may take the code page's letters only); else the path itself.
+std::string loadablePath(const std::string& path);
+
 // The separator of the system's paths.
 char separator();
 

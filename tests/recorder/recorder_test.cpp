@@ -211,16 +211,22 @@ TEST_F(Recorder, SettingsInUtf8NameFilesBeyondAscii) {
 // Settings saved as UTF-16 (a Windows editor's "Unicode"), little- or big-endian, in a folder named in Cyrillic: the
 // recorder finds its folder, reads them, records, and logs there.
 TEST_F(Recorder, InAFolderNamedPoezdWithSettingsInUtf16) {
-    if (underWine) GTEST_SKIP() << "atshost.exe and the plug-in loader open paths in the code page until their wide edges land";
     const fs::path folder = work() / "\u041f\u043e\u0435\u0437\u0434";  // Поезд
     fs::create_directories(folder);
     fs::copy_file(host_.recorder, folder / recorderFile());
     fs::copy_file(host_.plugins / pluginFile("orsadastd"), folder / pluginFile("orsadastd"));
-    writeFile(work() / "s.script", spec + "Initialize 0\nSetBrake 3\nElapse speed=0 time=0 location=0\nexpect brake=3\n");
+    writeFile(folder / "s.script", spec + "Initialize 0\nSetBrake 3\nElapse speed=0 time=0 location=0\nexpect brake=3\n");
+    // The host in that folder, the recorder and the script named from there: the names the host is given are ASCII,
+    // the folders the recorder finds and makes are not.
+    auto run = [&] {
+        std::vector<std::string> command = host_.command;
+        command.insert(command.end(), {"run", recorderFile(), "s.script"});
+        return atstest::runProgram({command, folder}, dir_);
+    };
     for (const bool little : {true, false}) {
         const std::string settings = "plugin = orsadastd" + host_.suffix + "\r\noutput = \u0437\u0430\u043f\u0438\u0441\u0438\r\n";
         std::string utf16 = little ? "\xff\xfe" : "\xfe\xff";
-        // The settings are ASCII but for the output folder's Cyrillic letters, all in the Basic Multilingual Plane.
+        // The settings are ASCII but for the output folder's Cyrillic letters, all of two bytes in UTF-8.
         for (std::size_t i = 0; i < settings.size();) {
             const auto c = static_cast<unsigned char>(settings[i]);
             std::uint32_t code = c;
@@ -234,7 +240,7 @@ TEST_F(Recorder, InAFolderNamedPoezdWithSettingsInUtf16) {
             i += n;
         }
         writeFile(folder / "atsrecord.ini", utf16);
-        const auto ran = atshost({"run", (folder / recorderFile()).string(), "s.script"});
+        const auto ran = run();
         EXPECT_EQ(ran.exit, 0) << ran.err;
         EXPECT_FALSE(fs::exists(folder / "atsrecord.log")) << readFile(folder / "atsrecord.log");
     }
@@ -243,8 +249,8 @@ TEST_F(Recorder, InAFolderNamedPoezdWithSettingsInUtf16) {
     EXPECT_TRUE(fs::exists(records / "orsadastd-0002.script"));
     // And it logs there.
     writeFile(folder / "atsrecord.ini", "plugin = nothing" + host_.suffix + "\noutput = records\n");
-    atshost({"run", (folder / recorderFile()).string(), "s.script"});
-    EXPECT_EQ(readFile(folder / "atsrecord.log").find("nothing" + host_.suffix + ": "), 0u);
+    run();
+    EXPECT_EQ(readFile(folder / "atsrecord.log").find("nothing" + host_.suffix + ": "), 0u) << readFile(folder / "atsrecord.log");
 }
 
 // A recording replays whatever the plug-in's file is called: a name that is no word of a script line (a blank, '#')
@@ -461,7 +467,7 @@ std::vector<Fault> faults() {
         {"OutputIsAFile", plugin + "output = notes.txt\n", {"orsadastd", "notes.txt"}, Answers::ThePlugin,
          "notes.txt: the folder for the recordings cannot be made: is not a folder; the run is not recorded\n"},
         {"OutputInAMissingFolder", plugin + "output = none/records\n", {"orsadastd"}, Answers::ThePlugin,
-         "none/records: the folder for the recordings cannot be made: ..."},
+         "none{sep}records: the folder for the recordings cannot be made: ..."},
         {"DiskFull", plugin + output, {"orsadastd"}, Answers::ThePlugin,
          "records/orsadastd-0001.script: cannot write: File too large; recording stopped, the plug-in runs on\n", true,
          300000},
@@ -476,7 +482,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Faults, testing::ValuesIn(faults()),
 TEST_P(Faults, HostGetsAnAnswerAndTheLogSaysWhy) {
     const Fault& f = GetParam();
     if (f.linuxOnly && underWine) GTEST_SKIP() << "a case for the Linux recorder";
-    auto expand = [&](std::string text) { return std::regex_replace(text, std::regex("\\{suffix\\}"), host_.suffix); };
+    auto expand = [&](std::string text) {
+        text = std::regex_replace(text, std::regex("\\{suffix\\}"), host_.suffix);
+        return std::regex_replace(text, std::regex("\\{sep\\}"), underWine ? "\\" : "/");  // the platform's separator
+    };
     if (!f.ini.empty()) ini(expand(f.ini));
     for (const std::string& file : f.files) {
         if (file == "@other-version") fs::copy_file(FAKE_OTHER_VERSION, work() / "v1.so");
@@ -511,6 +520,11 @@ TEST_P(Faults, HostGetsAnAnswerAndTheLogSaysWhy) {
         EXPECT_EQ(through.out, direct.out);
         if (traced) {
             EXPECT_TRUE(readFile(work() / "through.csv") == readFile(work() / "direct.csv"));
+        } else {
+            // A full disk leaves the lines written before it, which replay.
+            const auto replayed = linuxAtshost({"run", (nativePlugins / "orsadastd.so").string(),
+                                                "records/orsadastd-0001.script"});
+            EXPECT_EQ(replayed.exit, 0) << replayed.err;
         }
     }
     const std::string expected = expand(f.log);
