@@ -200,9 +200,9 @@ void Recorder::startRecording() noexcept {
         writer_.setRunLimit(runLimit);
         // A name that is no word of a script line gets no plugin header from the writer (a replay then takes any
         // plug-in).
-        writer_.begin(stem, "Recorded by atsrecord with the plug-in " + pluginFile_ +
+        writer_.begin(stem, "Recorded by atsrecord with the plug-in " + clip(pluginFile_) +
                                 ": every call from its Load on, every run and restart.");
-        stream_.begin(folder, shown, stem, logLine, this);
+        stream_.begin(folder, clip(shown), stem, logLine, this);
         recording_ = !stream_.failed();
         framed_ = false;
         specGiven_ = false;
