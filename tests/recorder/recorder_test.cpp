@@ -381,6 +381,9 @@ TEST_F(SmallHost, CallsBeforeInitializeAndRestartsReplayWhole) {
 
 // A host unloading the recorder without Dispose: the run is all there.
 TEST_F(SmallHost, UnloadedWithoutDisposeLeavesTheWholeRun) {
+    // The recorder keeps the plug-in loaded when it is unloaded without Dispose (unloading it from inside the
+    // system's loader is not safe): under the sanitizers, that is a leak at the end of the host.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     const auto ran = host({"unloaded"});
     ASSERT_EQ(ran.exit, 0) << ran.err;
     const auto replay = this->replay("records/orsadastd-0001.script");
