@@ -31,7 +31,7 @@ std::atomic<long> allocationCount{0};
 // its file off the frames) are no allocations of a call.
 const pthread_t callingThread = pthread_self();
 
-void count() {
+void countAllocationOfTheCaller() {
     if (pthread_equal(pthread_self(), callingThread)) allocationCount.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -45,7 +45,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
                                                          void (*free_hook)(const volatile void*));
 
 namespace {
-void countAllocation(const volatile void*, std::size_t) { count(); }
+void countAllocation(const volatile void*, std::size_t) { countAllocationOfTheCaller(); }
 void ignoreFree(const volatile void*) {}
 const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreFree);
 }  // namespace
@@ -62,15 +62,15 @@ void* __libc_pvalloc(std::size_t);
 void __libc_free(void*);
 
 void* malloc(std::size_t size) {
-    count();
+    countAllocationOfTheCaller();
     return __libc_malloc(size);
 }
 void* calloc(std::size_t count, std::size_t size) {
-    count();
+    countAllocationOfTheCaller();
     return __libc_calloc(count, size);
 }
 void* realloc(void* old, std::size_t size) {
-    count();
+    countAllocationOfTheCaller();
     return __libc_realloc(old, size);
 }
 void* reallocarray(void* old, std::size_t count, std::size_t size) {
@@ -79,7 +79,7 @@ void* reallocarray(void* old, std::size_t count, std::size_t size) {
     return realloc(old, bytes);
 }
 void* memalign(std::size_t alignment, std::size_t size) {
-    count();
+    countAllocationOfTheCaller();
     return __libc_memalign(alignment, size);
 }
 void* aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
@@ -90,11 +90,11 @@ int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
     return 0;
 }
 void* valloc(std::size_t size) {
-    count();
+    countAllocationOfTheCaller();
     return __libc_valloc(size);
 }
 void* pvalloc(std::size_t size) {
-    count();
+    countAllocationOfTheCaller();
     return __libc_pvalloc(size);
 }
 void free(void* memory) { __libc_free(memory); }
