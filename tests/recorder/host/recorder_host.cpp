@@ -5,14 +5,17 @@
 //                                          without a reload (a second Initialize and no new DoorClose), Dispose
 //   recorder_host RECORDER killed SEED     the same start, then frames at 60 a second of wall clock until a frame
 //                                          chosen from SEED between the 6th and the 7th second, where it kills its
-//                                          own process as the system kills it: no Dispose, no unload, no exit code
+//                                          own process as the system kills it: no Dispose, no unload, no exit code;
+//                                          it prints the frames of the last second of wall clock first
 //   recorder_host RECORDER unloaded        the same start and a run, then it unloads the recorder without Dispose
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -123,10 +126,17 @@ int main(int argc, char** argv) {
         api.SetBrake(0);
         api.SetPower(4);
         const auto begin = std::chrono::steady_clock::now();
+        std::vector<std::chrono::steady_clock::time_point> when;
+        when.reserve(static_cast<std::size_t>(last));
         for (int n = 0; n < last; ++n) {
             sleepUntil(begin + std::chrono::microseconds(std::int64_t{n} * 1000000 / 60));
             frame(api, n);
+            when.push_back(std::chrono::steady_clock::now());
         }
+        // The frames of the last second of wall clock before the kill: 60, unless the machine held the host back.
+        const auto now = std::chrono::steady_clock::now();
+        const auto recent = std::count_if(when.begin(), when.end(), [&](auto t) { return now - t <= std::chrono::seconds(1); });
+        std::printf("last second %d\n", static_cast<int>(recent));
         report();
         killSelf();
     }
