@@ -1,4 +1,4 @@
-// atshost run PLUGIN SCRIPT [--trace FILE] [--any-plugin]
+// atshost run PLUGIN SCRIPT [--trace FILE] [--profile FILE] [--any-plugin]
 #include <optional>
 #include <string>
 
@@ -6,6 +6,7 @@
 
 #include "host/script/call_script.hpp"
 #include "host/commands/command_inputs.hpp"
+#include "host/commands/command_options.hpp"
 #include "host/commands/commands.hpp"
 #include "host/output/output_file.hpp"
 #include "host/plugin/plugin_session.hpp"
@@ -14,10 +15,19 @@
 
 namespace atshost {
 
+void runOptions(CLI::App& command, RunOptions& run) {
+    pluginArgument(command, run.plugin);
+    command.add_option("script", run.script, "Call script")->required();
+    optionalValue(command, "--trace", run.trace, "Write a CSV trace, one row per frame");
+    profileOption(command, run.profile, "the slots");
+    anyPluginFlag(command, run.anyPlugin, "Run a script");
+}
+
 int runCommand(const RunOptions& options, std::FILE* out, std::FILE* err) {
     return exitCodeOf(err, [&] {
         // Everything is read and checked before the plug-in is loaded.
-        const CallScript script = parseCallScript(readInputFile(options.script));
+        checkPluginArgument(options.plugin, "run", options.script, "SCRIPT");
+        const CallScript script = readScriptFor(options.script, options.plugin);
         if (!script.uses.any()) throw InputError(fmt::format("{}: no call in the file", script.path));
         checkPluginHeader(script.path, script.pluginLine, script.plugin, options.plugin, options.anyPlugin);
         RunFiles files;
@@ -25,6 +35,7 @@ int runCommand(const RunOptions& options, std::FILE* out, std::FILE* err) {
         files.input(options.plugin, "the plug-in");
         if (options.profile) files.input(*options.profile, "the profile");
         const std::optional<Profile> profile = chooseProfile(options.profile, options.plugin, options.anyPlugin);
+        printWarnings(err, profile);
         std::optional<TraceWriter> trace;
         if (options.trace) trace.emplace(files.output(*options.trace, "--trace"), profile ? &*profile : nullptr);
 
