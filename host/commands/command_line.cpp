@@ -31,7 +31,7 @@ std::optional<std::string> unknownCommand(const std::vector<std::string>& args) 
     const std::string& typed = args.front();
     if (std::find(names.begin(), names.end(), typed) != names.end()) return std::nullopt;
     const std::optional<std::string> near = nearestName(typed, names);
-    return fmt::format("atshost: unknown command {}{}; the commands are {} (atshost --help)", atshost::quoted(typed),
+    return fmt::format("atshost: unknown command {}{} (the commands are {}: atshost --help)", atshost::quoted(typed),
                        near ? fmt::format(": did you mean {}?", *near) : "", commandList());
 }
 
@@ -55,12 +55,12 @@ std::string extraArgument(const CLI::App& app, const std::vector<std::string>& a
     const std::string extra = first != args.end() ? *first : extras.empty() ? std::string() : extras.front();
     const std::vector<CLI::App*> chosen = app.get_subcommands();
     const CLI::App& command = chosen.empty() ? app : *chosen.front();
-    const std::string help = command.get_parent() == nullptr ? "atshost --help" : usage(command) + " --help";
+    const bool top = command.get_parent() == nullptr;
+    const std::string help = top ? "atshost --help" : "atshost " + command.get_name() + " --help";
     if (!extra.starts_with('-') || extra == "-") {
-        return fmt::format("atshost: {} takes no more arguments than {}, not also {} (to be read, an option goes "
-                           "before its value: {} lists them)",
-                           command.get_parent() == nullptr ? "atshost" : command.get_name(), usage(command),
-                           atshost::quoted(extra), help);
+        return fmt::format("atshost: one argument too many: {} ({} takes {}, and an option's value follows the "
+                           "option, as in --trace t.csv: {} lists the options)",
+                           atshost::quoted(extra), top ? "atshost" : command.get_name(), usage(command), help);
     }
     std::vector<std::string> known;
     for (const CLI::Option* option : command.get_options()) {
@@ -76,7 +76,7 @@ std::string extraArgument(const CLI::App& app, const std::vector<std::string>& a
     if (near) meant = fmt::format(": did you mean {}?", known[static_cast<std::size_t>(
                                                           std::find(bare.begin(), bare.end(), *near) - bare.begin())]);
     return fmt::format("atshost: unknown option {}{} ({} lists the options{})", atshost::quoted(typed), meant, help,
-                       command.get_parent() == nullptr ? "" : " of " + command.get_name());
+                       top ? "" : " of " + command.get_name());
 }
 
 }  // namespace

@@ -486,7 +486,7 @@ Profile parseProfile(std::string_view text, const std::string& path) {
     try {
         root = toml::parse(text, path);
     } catch (const toml::parse_error& e) {
-        throw InputError(fmt::format("{}:{}: {}", path, e.source().begin.line, clip(e.description())));
+        throw InputError(fmt::format("{}:{}: {}", path, e.source().begin.line, clipAround(e.description(), e.description().size())));
     }
     const Reader read(path);
     read.onlyKeys(root, {"plugin", "panel", "sound", "keys", "beacons"});

@@ -43,6 +43,22 @@ TEST(Messages, QuoteAtMostSixtyCharactersEscaped) {
     EXPECT_EQ(atshost::quoted("\xe2\x80\x94\xe2\x80\xb0"), "'\xe2\x80\x94\xe2\x80\xb0'");  // a dash and per mille stay
 }
 
+// A long text is cut around the part at fault: a window of 60 characters, a third of it before that byte, "..." on
+// each side that was cut; a short text, or a fault near its start, is cut as clip cuts it.
+TEST(Messages, CutAroundTheFault) {
+    const std::string head(100, 'a');
+    const std::string text = head + "FAULT" + std::string(100, 'b');
+    EXPECT_EQ(atshost::clipAround(text, 100), "..." + std::string(20, 'a') + "FAULT" + std::string(35, 'b') +
+                                                  "... (205 bytes)");
+    EXPECT_EQ(atshost::clipAround(text, 3), atshost::clip(text));
+    EXPECT_EQ(atshost::clipAround("short", 4), "short");
+    // At the end: the last 60 characters, nothing cut after them.
+    EXPECT_EQ(atshost::clipAround(text, text.size()), "..." + std::string(60, 'b') + " (205 bytes)");
+    // The window starts on a character, not inside one.
+    const std::string wide = std::string(50, 'a') + "\xc3\xbc" + std::string(100, 'c');
+    EXPECT_EQ(atshost::clipAround(wide, 71).substr(0, 5), "...\xc3\xbc");
+}
+
 struct NumberCase {
     const char* text;
     bool valid;

@@ -20,7 +20,7 @@ TEST(DriveSim, FrameClockCountsFromTheStartTime) {
 TEST(DriveSim, RunsToTheEndOfTheLineStoppingAtItsStation) {
     const atshost::Drive drive = atshost::parseDrive(atshost::splitInput(
         "d.drive", "line length=600\ntarget at=0 speed=40\nstation at=300 dwell=5 name=Middle\n"));
-    atshost::PluginSession plugin(PLUGIN_orsadastd);
+    atshost::PluginSession plugin(PLUGIN_Ats);
     const atshost::DriveSummary summary = atshost::runDrive(drive, plugin, nullptr, nullptr);
     plugin.dispose();
     EXPECT_EQ(summary.end, atshost::DriveEnd::EndOfLine);
