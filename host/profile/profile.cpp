@@ -486,7 +486,9 @@ Profile parseProfile(std::string_view text, const std::string& path) {
     try {
         root = toml::parse(text, path);
     } catch (const toml::parse_error& e) {
-        throw InputError(fmt::format("{}:{}: {}", path, e.source().begin.line, clipAround(e.description(), e.description().size())));
+        // The reader's message ends with what it saw, so the part shown of a long one is its end.
+        const std::string_view what = e.description();
+        throw InputError(fmt::format("{}:{}: {}", path, e.source().begin.line, clipAround(what, what.size())));
     }
     const Reader read(path);
     read.onlyKeys(root, {"plugin", "panel", "sound", "keys", "beacons"});
