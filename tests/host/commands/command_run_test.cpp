@@ -63,4 +63,30 @@ TEST_F(AtshostOutput, TraceWithoutAFrameIsItsHeader) {
               "constant_speed,events\n");
 }
 
+// A profile's warnings go to stderr, one line each, and the run goes on: it passes, its trace named by the profile.
+TEST_F(AtshostOutput, ProfileWarningsLetTheRunGoOn) {
+    const fs::path script = dir_ / "s.script";
+    std::ofstream(script) << "SetVehicleSpec brakeNotches=8\nInitialize 0\nElapse speed=0\nexpect brake>=0\n";
+    const fs::path profile = dir_ / "p.toml";
+    std::ofstream(profile) << "plugin = \"orsadastd\"\nkeys = [ { key = 4, name = \"a\" }, { key = 5, name = \"a\" } ]\n"
+                              "panel = [ { slot = 0, name = \"ats_on\", kind = \"lamp\" } ]\n";
+    atshost::RunOptions options;
+    options.plugin = PLUGIN_orsadastd;
+    options.script = script.string();
+    options.profile = profile.string();
+    options.trace = (dir_ / "t.csv").string();
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(atshost::runCommand(options, out, err), 0);
+    std::rewind(err);
+    std::string warned;
+    for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err)) warned += static_cast<char>(c);
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_EQ(warned, profile.string() + ":2: warning: keys 4 and 5 are both named 'a', so their presses read alike "
+                                         "(give each key a name of its own)\n");
+    EXPECT_TRUE(read(dir_ / "t.csv").starts_with("time_ms,location_m,speed_kmh,driver_brake,driver_power,"
+                                                 "driver_reverser,brake,power,reverser,constant_speed,panel0_ats_on"));
+}
+
 }  // namespace
