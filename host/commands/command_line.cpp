@@ -71,7 +71,9 @@ std::string extraArgument(const CLI::App& app, const std::vector<std::string>& a
     // A name matched without its dashes: -plot is --plot with one dash short.
     std::vector<std::string> bare;
     for (const std::string& name : known) bare.push_back(name.substr(name.find_first_not_of('-')));
-    const std::optional<std::string> near = nearestName(typed.substr(typed.find_first_not_of('-')), bare);
+    const std::size_t letters = typed.find_first_not_of('-');
+    const std::optional<std::string> near =
+        letters == std::string::npos ? std::nullopt : nearestName(typed.substr(letters), bare);
     std::string meant;
     if (near) meant = fmt::format(": did you mean {}?", known[static_cast<std::size_t>(
                                                           std::find(bare.begin(), bare.end(), *near) - bare.begin())]);
