@@ -127,9 +127,9 @@ std::string cabViewJson(const CabView& view) {
     }
     out["points"] = std::move(points);
     json events = json::array();
-    for (const DriveRecorder::Event& e : view.events) {
+    for (const DriveHistory::Event& e : view.events) {
         events.push_back({{"t", e.t}, {"x", finite(e.x)}, {"v", finite(std::fabs(static_cast<double>(e.v)))},
-                          {"kind", DriveRecorder::kindName(e.kind)}, {"text", e.text}});
+                          {"kind", DriveHistory::kindName(e.kind)}, {"text", e.text}});
     }
     out["events"] = std::move(events);
     // Text the plug-in's names or a drive file put in stays valid JSON even when it is no valid UTF-8.

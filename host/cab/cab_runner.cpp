@@ -103,16 +103,16 @@ void CabRunner::publish(const CabSim& sim) {
     now_ = now;
     ahead_ = std::move(ahead);
     ended_ = sim.ended();
-    // The record's events that came since, by their number in the run (the record lets its oldest go on a long
+    // The history's events that came since, by their number in the run (the history lets its oldest go on a long
     // session, and so does the runner, keeping the latest viewEvents).
-    const DriveRecorder& record = sim.record();
-    const std::size_t recordFirst = record.eventsBefore();
-    if (firstEvent_ + events_.size() < recordFirst) {
+    const DriveHistory& history = sim.history();
+    const std::size_t historyFirst = history.eventsBefore();
+    if (firstEvent_ + events_.size() < historyFirst) {
         events_.clear();
-        firstEvent_ = recordFirst;
+        firstEvent_ = historyFirst;
     }
-    for (std::size_t n = firstEvent_ + events_.size(); n < recordFirst + record.events().size(); ++n) {
-        events_.push_back(record.events()[n - recordFirst]);
+    for (std::size_t n = firstEvent_ + events_.size(); n < historyFirst + history.events().size(); ++n) {
+        events_.push_back(history.events()[n - historyFirst]);
     }
     while (events_.size() > viewEvents) {
         events_.pop_front();

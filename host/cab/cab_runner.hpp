@@ -43,7 +43,7 @@ struct CabView {
     std::optional<std::string> ended;  // why the cab ended, once it has
     std::vector<CabAhead> ahead;
     std::vector<CabPoint> points;               // the chart's points after the frame asked for
-    std::vector<DriveRecorder::Event> events;   // the events from the number asked for on
+    std::vector<DriveHistory::Event> events;   // the events from the number asked for on
     std::size_t eventCount = 0;                 // events so far
 };
 
@@ -104,7 +104,7 @@ private:
     std::vector<CabAhead> ahead_;
     std::deque<CabPoint> points_;
     // The latest viewEvents events (all that a view sends); events_[0] is the run's event number firstEvent_.
-    std::deque<DriveRecorder::Event> events_;
+    std::deque<DriveHistory::Event> events_;
     std::size_t firstEvent_ = 0;
 };
 

@@ -1,7 +1,5 @@
 #include "host/commands/command_options.hpp"
 
-#include <limits>
-
 #include <fmt/format.h>
 
 #include "host/input/text_input.hpp"
@@ -24,15 +22,7 @@ void anyPluginFlag(CLI::App& command, bool& anyPlugin, const char* use) {
 CLI::Option* stepOption(CLI::App& command, std::optional<double>& step) {
     const auto convert = [&step](const std::string& text) {
         try {
-            const std::size_t slash = text.find('/');
-            if (slash == std::string::npos) {
-                step = parseFinite(text, "the frame step", -std::numeric_limits<double>::max());
-                return;
-            }
-            const double a = parseFinite(text.substr(0, slash), "the frame step", 0.0);
-            const double b = parseFinite(text.substr(slash + 1), "the frame step", 0.0);
-            if (!(a > 0.0 && b > 0.0)) throw ParseFailure("both parts of a/b must be greater than 0");
-            step = a / b;
+            step = parseDecimalOrRatio(text, "the frame step");
         } catch (const ParseFailure& failure) {
             throw CLI::ValidationError("--step", failure.what());
         }

@@ -10,9 +10,9 @@
 namespace atshost {
 namespace {
 
-using Point = DriveRecorder::Point;
-using Event = DriveRecorder::Event;
-using EventKind = DriveRecorder::EventKind;
+using Point = DriveHistory::Point;
+using Event = DriveHistory::Event;
+using EventKind = DriveHistory::EventKind;
 
 // Colours, one per kind of thing, none shared.
 constexpr const char* speedColour = "#1565c0";
@@ -123,7 +123,7 @@ private:
 
 }  // namespace
 
-std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, const std::string& title) {
+std::string plotSvg(const DriveHistory& record, const DriveSummary& summary, const std::string& title) {
     const Drive& drive = record.drive();
     const bool byTime = record.window().byTime;
     const std::vector<Point>& pts = record.points();
@@ -154,7 +154,7 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
     int nmax = std::max(drive.train.brakeNotches + 1, drive.train.powerNotches);
     for (const Point& p : pts) nmax = std::max(nmax, std::min(1000, std::max({p.brake, p.power, p.driverBrake})));
 
-    std::vector<const DriveRecorder::Column*> rows;
+    std::vector<const DriveHistory::Column*> rows;
     for (const auto& c : record.columns()) {
         if (c.row) rows.push_back(&c);
     }

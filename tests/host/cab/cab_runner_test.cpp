@@ -119,11 +119,11 @@ TEST(CabRunner, ACatchUpIsBoundedPerWake) {
     EXPECT_EQ(after - before, 2000);
 }
 
-// A long session: the page is sent the newest events, numbered from the run's first, after the record has let its
+// A long session: the page is sent the newest events, numbered from the run's first, after the history has let its
 // oldest go.
 TEST(CabRunner, SendsTheNewestEventsOfALongSession) {
     DrivenCab cab;
-    // 30 000 key presses, more than the record keeps, each applied before the frame that follows it.
+    // 30 000 key presses, more than the history keeps, each applied before the frame that follows it.
     constexpr std::size_t presses = 30000;
     atshost::CabCommand press;
     press.control.kind = atshost::CabControl::Kind::KeyDown;
@@ -134,13 +134,13 @@ TEST(CabRunner, SendsTheNewestEventsOfALongSession) {
     cab.runner.run(cab.sim, /*paused=*/true, cab.clock);
 
     const atshost::CabView view = cab.runner.view(0, 0);
-    const atshost::DriveRecorder& record = cab.sim.record();
+    const atshost::DriveHistory& history = cab.sim.history();
     // Every event of the run is counted: the first calls of the drive, then the presses.
-    EXPECT_EQ(view.eventCount, record.eventsBefore() + record.events().size());
+    EXPECT_EQ(view.eventCount, history.eventsBefore() + history.events().size());
     EXPECT_GE(view.eventCount, presses);
     ASSERT_EQ(view.events.size(), atshost::CabRunner::viewEvents);
-    EXPECT_EQ(view.events.back().text, record.events().back().text);
-    EXPECT_EQ(view.events.back().kind, atshost::DriveRecorder::EventKind::Key);
+    EXPECT_EQ(view.events.back().text, history.events().back().text);
+    EXPECT_EQ(view.events.back().kind, atshost::DriveHistory::EventKind::Key);
     // A page that has every event but the last two is sent those two.
     EXPECT_EQ(cab.runner.view(0, view.eventCount - 2).events.size(), 2u);
     EXPECT_TRUE(cab.runner.view(0, view.eventCount).events.empty());

@@ -12,7 +12,7 @@
 
 #include "host/commands/commands.hpp"
 #include "host/drive/drive.hpp"
-#include "host/drive/drive_record.hpp"
+#include "host/drive/drive_history.hpp"
 #include "host/output/plot_writer.hpp"
 #include "tests/support/program.hpp"
 
@@ -47,7 +47,7 @@ TEST(PlotWriter, SaysWhyTheDriveEndedInLinesThatFit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         atshost::Drive drive;
-        atshost::DriveRecorder record(drive, nullptr, {});
+        atshost::DriveHistory record(drive, nullptr, {});
         atshost::DriveSummary summary;
         summary.reason = c.reason;
         const std::string svg = atshost::plotSvg(record, summary, "t");
