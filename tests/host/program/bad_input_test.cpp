@@ -595,10 +595,7 @@ const std::vector<Row>& rows() {
     return table;
 }
 
-std::string env(const char* name, const std::string& fallback) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? std::string(value) : fallback;
-}
+using atstest::environment;
 
 // The host under test.
 struct Host {
@@ -609,34 +606,18 @@ struct Host {
 
     static Host fromEnvironment() {
         Host host;
-        host.command = atstest::splitCommand(env("ATSHOST_UNDER_TEST", ATSHOST));
-        host.plugins = env("ATSHOST_PLUGINS", fs::path(PLUGIN_orsadastd).parent_path().string());
-        host.suffix = env("ATSHOST_PLUGIN_SUFFIX", ".so");
-        if (host.suffix == ".dll") host.kind = env("ATSHOST_WIDTH", "32") == "64" ? Windows64 : Windows32;
+        host.command = atstest::splitCommand(environment("ATSHOST_UNDER_TEST", ATSHOST));
+        host.plugins = environment("ATSHOST_PLUGINS", fs::path(PLUGIN_orsadastd).parent_path().string());
+        host.suffix = environment("ATSHOST_PLUGIN_SUFFIX", ".so");
+        if (host.suffix == ".dll") host.kind = environment("ATSHOST_WIDTH", "32") == "64" ? Windows64 : Windows32;
         return host;
     }
 };
 
-std::string replaceAll(std::string text, const std::string& what, const std::string& with) {
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
-        text.replace(at, what.size(), with);
-    }
-    return text;
-}
+using atstest::replaceAll;
+using atstest::snapshot;
 
 using atstest::readFile;
-
-// Every file below the folder, by relative path, with its bytes; folders and links by kind.
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = fs::relative(it->path(), dir).string();
-        if (it->is_symlink()) files[name] = "link to " + fs::read_symlink(it->path()).string();
-        else if (it->is_directory()) files[name] = "folder";
-        else files[name] = readFile(it->path());
-    }
-    return files;
-}
 
 // A port of 127.0.0.1 held by the test while it lives: the cab must find it in use.
 class BusyPort {
