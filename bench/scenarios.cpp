@@ -49,13 +49,25 @@ void frame(const atshost::PluginApi& api, const ATS_VEHICLESTATE& state) {
     api.Elapse(state, hostArrays().panel, hostArrays().sound);
 }
 
+// A run started as a host starts one: Load, the vehicle, Initialize in mode 0.
+void begun(const atshost::PluginApi& api) {
+    api.Load();
+    api.SetVehicleSpec(vehicleSpecArgument());
+    api.Initialize(0);
+}
+
+// The run `run` sets up, then power notch 3.
+template <void (*run)(const atshost::PluginApi&)>
+void withPower(const atshost::PluginApi& api) {
+    run(api);
+    api.SetPower(3);
+}
+
 // Orsada family (all three plug-ins take the same road): a run with the ATS switched on (key 5, accepted with the
 // brake handle at the emergency position), the bell stopped, the doors closed, the grip held, the reverser forward
 // and the brake released.
 void orsadaRun(const atshost::PluginApi& api) {
-    api.Load();
-    api.SetVehicleSpec(vehicleSpecArgument());
-    api.Initialize(0);
+    begun(api);
     api.SetBrake(emergencyNotch);
     api.KeyDown(5);
     api.KeyDown(3);
@@ -67,10 +79,7 @@ void orsadaRun(const atshost::PluginApi& api) {
 
 void orsadaIdle(const atshost::PluginApi& api) { orsadaRun(api); }
 
-void orsadaRunning(const atshost::PluginApi& api) {
-    orsadaRun(api);
-    api.SetPower(3);
-}
+constexpr auto orsadaRunning = withPower<orsadaRun>;
 
 // Tripped by a speed-limit beacon (limit 60 + 5 passed at 70 km/h): every frame demands the emergency brake.
 void orsadaBraking(const atshost::PluginApi& api) {
@@ -92,9 +101,7 @@ const FrameState orsadaStates[] = {
 
 // Vantel family: a run under the top limit with the doors closed, the reverser forward and the brake released.
 void vantelRun(const atshost::PluginApi& api) {
-    api.Load();
-    api.SetVehicleSpec(vehicleSpecArgument());
-    api.Initialize(0);
+    begun(api);
     api.DoorClose();
     api.SetReverser(1);
     api.SetBrake(0);
@@ -102,10 +109,7 @@ void vantelRun(const atshost::PluginApi& api) {
 
 void vantelIdle(const atshost::PluginApi& api) { vantelRun(api); }
 
-void vantelRunning(const atshost::PluginApi& api) {
-    vantelRun(api);
-    api.SetPower(3);
-}
+constexpr auto vantelRunning = withPower<vantelRun>;
 
 // 120 km/h under the 117 km/h limit: the supervision brakes with the full service brake in every frame.
 void vantelBraking(const atshost::PluginApi& api) { vantelRunning(api); }

@@ -116,23 +116,14 @@ std::string loadablePath(const std::string& path) {
     return ascii(shortName) ? utf8(shortName.data(), static_cast<int>(m)) : path;
 }
 
-bool appendLine(const std::string& path, std::string_view line) {
-    std::FILE* file = _wfopen(wide(path).c_str(), L"ab");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size() && std::fputc('\n', file) != EOF;
-    return std::fclose(file) == 0 && written;
+namespace {
+
+// The file opened for appending bytes to or for reading bytes from.
+std::FILE* openStream(const std::string& path, bool append) {
+    return _wfopen(wide(path).c_str(), append ? L"ab" : L"rb");
 }
 
-bool readWhole(const std::string& path, std::string& text) {
-    std::FILE* file = _wfopen(wide(path).c_str(), L"rb");
-    if (file == nullptr) return false;
-    char chunk[4096];
-    text.clear();
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
-    const bool read = std::ferror(file) == 0;
-    std::fclose(file);
-    return read;
-}
+}  // namespace
 
 bool removeFile(const std::string& path) { return DeleteFileW(wide(path).c_str()) != 0; }
 
@@ -220,23 +211,14 @@ char separator() { return '/'; }
 
 std::string loadablePath(const std::string& path) { return path; }
 
-bool appendLine(const std::string& path, std::string_view line) {
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size() && std::fputc('\n', file) != EOF;
-    return std::fclose(file) == 0 && written;
+namespace {
+
+// The file opened for appending bytes to or for reading bytes from.
+std::FILE* openStream(const std::string& path, bool append) {
+    return std::fopen(path.c_str(), append ? "ab" : "rb");
 }
 
-bool readWhole(const std::string& path, std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    char chunk[4096];
-    text.clear();
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
-    const bool read = std::ferror(file) == 0;
-    std::fclose(file);
-    return read;
-}
+}  // namespace
 
 bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
@@ -301,5 +283,23 @@ void NewFile::close() noexcept {
 bool NewFile::isOpen() const noexcept { return fd_ >= 0; }
 
 #endif
+
+bool appendLine(const std::string& path, std::string_view line) {
+    std::FILE* file = openStream(path, true);
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size() && std::fputc('\n', file) != EOF;
+    return std::fclose(file) == 0 && written;
+}
+
+bool readWhole(const std::string& path, std::string& text) {
+    std::FILE* file = openStream(path, false);
+    if (file == nullptr) return false;
+    char chunk[4096];
+    text.clear();
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
+    const bool read = std::ferror(file) == 0;
+    std::fclose(file);
+    return read;
+}
 
 }  // namespace atsrecord

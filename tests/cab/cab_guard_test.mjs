@@ -11,7 +11,7 @@ import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { env, pluginPath, scratch, startCab, replay, alive } from './cab_process.mjs';
+import { env, pluginPath, scratch, startCab, startLockedCab, replay, alive } from './cab_process.mjs';
 
 const { chromium: browserType } = await import(pathToFileURL(path.join(env('PLAYWRIGHT'), 'index.mjs')).href);
 
@@ -130,9 +130,7 @@ test('a closed page loses the cab to the next page, which says it took over', as
 
 for (const signal of ['SIGINT', 'SIGTERM']) {
   test(`${signal} ends the cab: exit 0, the lock written and replayed, no process left`, async () => {
-    const dir = scratch(`signal-${signal}`);
-    const script = path.join(dir, 'session.script');
-    const cab = await startCab([pluginPath('Ats'), path.join(env('EXAMPLES'), 'ats-speed-codes.drive'), '--lock', script], dir);
+    const { dir, script, cab } = await startLockedCab(`signal-${signal}`, 'Ats', path.join(env('EXAMPLES'), 'ats-speed-codes.drive'), 'session.script');
     const api = { 'Host': `127.0.0.1:${cab.port}`, 'X-Cab-Token': cab.token, 'X-Cab-Claim': claim };
     for (const body of ['{"do":"speed","value":16}', '{"do":"brake","value":0}', '{"do":"reverser","value":1}', '{"do":"power","value":5}']) {
       assert.equal((await request(cab.port, { method: 'POST', path: '/api/control', headers: api, body })).status, 200);
@@ -152,9 +150,7 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
 }
 
 test('the end of the line ends the cab: exit 0, the lock written and replayed', async () => {
-  const dir = scratch('end-of-line');
-  const script = path.join(dir, 'line.script');
-  const cab = await startCab([pluginPath('Ats'), path.join(env('DRIVES'), 'short.drive'), '--lock', script], dir);
+  const { script, cab } = await startLockedCab('end-of-line', 'Ats', path.join(env('DRIVES'), 'short.drive'), 'line.script');
   const api = { 'Host': `127.0.0.1:${cab.port}`, 'X-Cab-Token': cab.token, 'X-Cab-Claim': claim };
   for (const body of ['{"do":"speed","value":16}', '{"do":"brake","value":0}', '{"do":"reverser","value":1}', '{"do":"power","value":5}']) {
     assert.equal((await request(cab.port, { method: 'POST', path: '/api/control', headers: api, body })).status, 200);

@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { env, pluginPath, scratch, startCab, replay } from './cab_process.mjs';
+import { env, pluginPath, scratch, startCab, startLockedCab, replay } from './cab_process.mjs';
 
 const chromium = env('CHROMIUM');
 const { chromium: browserType } = await import(pathToFileURL(path.join(env('PLAYWRIGHT'), 'index.mjs')).href);
@@ -49,9 +49,7 @@ const lamp = (page, name) => page.locator(`.lamp[data-name="${name}"]`);
 const key = (page, name) => page.locator('.key', { hasText: name });
 
 test('orsadafirst by hand: grip and power, a beacon passed by hand trips, the reset puts the lamp out, the script replays', async () => {
-  const dir = scratch('orsadafirst-by-hand');
-  const script = path.join(dir, 'hand.script');
-  const cab = await startCab([pluginPath('orsadafirst'), path.join(env('DRIVES'), 'trip.drive'), '--lock', script], dir);
+  const { dir, script, cab } = await startLockedCab('orsadafirst-by-hand', 'orsadafirst', path.join(env('DRIVES'), 'trip.drive'), 'hand.script');
   const { page, problems } = await open(cab);
   try {
     await page.click('.speed[data-speed="4"]');
@@ -148,9 +146,7 @@ for (const [plugin, drive] of [['Ats', 'ats-speed-codes'], ['orsadastd', 'orsada
 // Presses quicker than a frame: 200 handle presses dispatched in one task of the page (all before the next frame or
 // poll) reach the plug-in in the order pressed, and the locked script holds exactly those moves.
 test('200 quick presses land in the locked script in the order pressed', async () => {
-  const dir = scratch('quick-presses');
-  const script = path.join(dir, 'quick.script');
-  const cab = await startCab([pluginPath('orsadastd'), path.join(env('EXAMPLES'), 'orsadastd-beacon-trip.drive'), '--lock', script], dir);
+  const { script, cab } = await startLockedCab('quick-presses', 'orsadastd', path.join(env('EXAMPLES'), 'orsadastd-beacon-trip.drive'), 'quick.script');
   const { page, problems } = await open(cab);
   try {
     const notches = await page.evaluate(() => window.atsCab.info.powerNotches);

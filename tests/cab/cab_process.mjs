@@ -44,6 +44,15 @@ export function startCab(args, dir) {
   });
 }
 
+// A cab in a fresh folder `name` of OUT, of the plug-in `plugin` over the drive file `drive`, locking its session to
+// the script `scriptName` there: the folder, the script's path and the started cab.
+export async function startLockedCab(name, plugin, drive, scriptName) {
+  const dir = scratch(name);
+  const script = path.join(dir, scriptName);
+  const cab = await startCab([pluginPath(plugin), drive, '--lock', script], dir);
+  return { dir, script, cab };
+}
+
 // How the cab exited, waited for at most `ms`: a cab that does not end (a plug-in that never lets the train reach the
 // end of the line, a stop that is not obeyed) is killed, and the test fails instead of hanging until CTest's timeout.
 function endedWithin(child, exited, ms = 30000) {

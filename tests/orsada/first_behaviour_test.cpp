@@ -6,7 +6,6 @@
 #include <limits>
 #include <vector>
 
-#include "orsada/first_core.hpp"
 #include "tests/orsada/orsada_cab.hpp"
 #include "tests/support/cab.hpp"
 
@@ -14,20 +13,14 @@ namespace {
 
 using atstest::Cab;
 using atstest::Frame;
+using namespace orsadatest;  // the plug-ins described, the sound values
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-constexpr std::int32_t SoundStop = -10000, SoundLoop = 0, SoundOnce = 1;
 
 // Panel and sound slots by meaning.
 constexpr int atsOnLamp = 0, deadmanBrakeLamp = 1, brakingLamp = 2, deadmanAlarmLamp = 5, movingLamp = 6,
               atsOffLamp = 8;
 constexpr int bell = 0, movingOn = 2, movingOff = 3, powerSound = 9;
-
-struct Orsadafirst {
-    using Core = orsada::FirstCore;
-    static constexpr const char* path = PLUGIN_orsadafirst;
-    static constexpr const char* name = "first";
-};
 
 // A run started as a host starts it: Load, SetVehicleSpec, Initialize(mode). Service brake 8, emergency 9.
 template <class Target>

@@ -6,7 +6,6 @@
 #include <limits>
 #include <string>
 
-#include "orsada/orsada_core.hpp"
 #include "tests/orsada/orsada_cab.hpp"
 #include "tests/support/cab.hpp"
 
@@ -16,22 +15,7 @@ using atstest::Cab;
 using atstest::Frame;
 using atstest::OnCore;
 using atstest::OnLibrary;
-
-constexpr std::int32_t SoundLoop = 0;
-constexpr std::int32_t SoundStop = -10000;
-
-struct Orsadastd {
-    using Core = orsada::StandardCore;
-    static constexpr const char* path = PLUGIN_orsadastd;
-    static constexpr const char* name = "standard";
-    static constexpr bool governor = false;
-};
-struct Orsadagov {
-    using Core = orsada::GovernorCore;
-    static constexpr const char* path = PLUGIN_orsadagov;
-    static constexpr const char* name = "governor";
-    static constexpr bool governor = true;
-};
+using namespace orsadatest;  // the plug-ins described, the sound values
 
 // A run started as a host starts it: Load, SetVehicleSpec, Initialize(mode).
 template <class Target>
@@ -54,9 +38,7 @@ void releaseGripWithReverserSet(Cab<Target>& cab) {
 
 template <class Target>
 class BothVariants : public OrsadaTest<Target> {};
-using BothVariantTargets =
-    testing::Types<OnCore<Orsadastd>, OnLibrary<Orsadastd>, OnCore<Orsadagov>, OnLibrary<Orsadagov>>;
-TYPED_TEST_SUITE(BothVariants, BothVariantTargets, atstest::TargetName);
+TYPED_TEST_SUITE(BothVariants, OrsadaTargets, atstest::TargetName);
 
 template <class Target>
 class StandardVariant : public OrsadaTest<Target> {};

@@ -1,4 +1,5 @@
-// Checks that the three Orsada plug-ins (first, standard and governor) share, over a cab of tests/support/cab.hpp.
+// The three Orsada plug-ins (first, standard and governor) as a cab of tests/support/cab.hpp describes them, and
+// checks that they share.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,9 +8,38 @@
 #include <cstdint>
 #include <utility>
 
+#include "orsada/first_core.hpp"
+#include "orsada/orsada_core.hpp"
 #include "tests/support/cab.hpp"
 
 namespace orsadatest {
+
+// The three plug-ins as a cab describes them (a test that includes this is given all three: PLUGINS in CMakeLists.txt).
+struct Orsadastd {
+    using Core = orsada::StandardCore;
+    static constexpr const char* path = PLUGIN_orsadastd;
+    static constexpr const char* name = "standard";
+    static constexpr bool governor = false;
+};
+struct Orsadagov {
+    using Core = orsada::GovernorCore;
+    static constexpr const char* path = PLUGIN_orsadagov;
+    static constexpr const char* name = "governor";
+    static constexpr bool governor = true;
+};
+struct Orsadafirst {
+    using Core = orsada::FirstCore;
+    static constexpr const char* path = PLUGIN_orsadafirst;
+    static constexpr const char* name = "first";
+};
+
+// orsadastd and orsadagov, each on a fresh core object and through a freshly loaded library: the targets of a typed
+// test of both variants.
+using OrsadaTargets = testing::Types<atstest::OnCore<Orsadastd>, atstest::OnLibrary<Orsadastd>,
+                                     atstest::OnCore<Orsadagov>, atstest::OnLibrary<Orsadagov>>;
+
+// What a sound slot says.
+inline constexpr std::int32_t SoundStop = -10000, SoundLoop = 0, SoundOnce = 1;
 
 // Slots every frame of every Orsada plug-in writes with the same value: panel 3 lit, panel 9 dark, sound 1 looping,
 // and no constant-speed command.

@@ -8,8 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "orsada/first_core.hpp"
-#include "orsada/orsada_core.hpp"
+#include "tests/orsada/orsada_cab.hpp"
 #include "tests/support/cab.hpp"
 #include "tests/support/restart_table.hpp"
 
@@ -18,8 +17,7 @@ namespace {
 using atstest::Cab;
 using atstest::Frame;
 using atstest::Seen;
-
-constexpr std::int32_t SoundStop = -10000, SoundLoop = 0, SoundOnce = 1;
+using namespace orsadatest;  // the plug-ins described, the sound values
 
 // Panel slots.
 constexpr std::size_t atsOnLamp = 0, slot1 = 1, slot2 = 2, gripLamp = 4, alarmLamp = 5, movingLamp = 6,
@@ -27,30 +25,10 @@ constexpr std::size_t atsOnLamp = 0, slot1 = 1, slot2 = 2, gripLamp = 4, alarmLa
 // Sound slots.
 constexpr std::size_t bell = 0, movingOn = 2, movingOff = 3, powerSound = 9;
 
-struct Orsadastd {
-    using Core = orsada::StandardCore;
-    static constexpr const char* path = PLUGIN_orsadastd;
-    static constexpr const char* name = "standard";
-    static constexpr bool governor = false;
-};
-struct Orsadagov {
-    using Core = orsada::GovernorCore;
-    static constexpr const char* path = PLUGIN_orsadagov;
-    static constexpr const char* name = "governor";
-    static constexpr bool governor = true;
-};
-struct Orsadafirst {
-    using Core = orsada::FirstCore;
-    static constexpr const char* path = PLUGIN_orsadafirst;
-    static constexpr const char* name = "first";
-};
-
 // --- orsadastd and orsadagov --------------------------------------------------------------------------------------
 
 template <class Target>
 class OrsadaRestart : public testing::Test {};
-using OrsadaTargets = testing::Types<atstest::OnCore<Orsadastd>, atstest::OnLibrary<Orsadastd>,
-                                     atstest::OnCore<Orsadagov>, atstest::OnLibrary<Orsadagov>>;
 TYPED_TEST_SUITE(OrsadaRestart, OrsadaTargets, atstest::TargetName);
 
 // A row of the two variants: the start modes it is played in, and what each variant shows (none: the row is not
@@ -64,6 +42,19 @@ struct OrsadaRow {
     std::optional<Seen> standard;
     std::optional<Seen> governor;
 };
+
+// The row "currentSpeed cleared" of both tables: before the restart a frame at 50 km/h and a beacon 9; after it
+// key 4 and a frame at 50 km/h, which must not meet the speed of before.
+template <class Target>
+void movingOverBeacon9(Cab<Target>& c) {
+    c.frame(50.0f);
+    c.beacon(9, 0, 10);
+}
+template <class Target>
+Frame key4AtFifty(Cab<Target>& c) {
+    c.key(4);
+    return c.frame(50.0f);
+}
 
 // The grip held while the reverser is set, then released with the doors closed: the next frame trips the deadman.
 template <class Target>
@@ -107,16 +98,8 @@ std::vector<OrsadaRow<Target>> orsadaRows() {
              return c.frame();
          },
          Seen{3, 0, 0, {{slot2, 0}}, {{bell, SoundLoop}}}, Seen{3, 0, 0, {{slot2, 0}}, {{bell, SoundLoop}}}},
-        {"currentSpeed cleared: key 4 before the first frame is at standstill", {1, 2},
-         [](C& c) {
-             c.frame(50.0f);
-             c.beacon(9, 0, 10);
-         },
-         [](C& c) {
-             c.key(4);
-             return c.frame(50.0f);
-         },
-         Seen{9, 0, 0, {{slot2, 0}}}, Seen{9, 0, 0, {{slot2, 0}}}},
+        {"currentSpeed cleared: key 4 before the first frame is at standstill", {1, 2}, movingOverBeacon9<Target>,
+         key4AtFifty<Target>, Seen{9, 0, 0, {{slot2, 0}}}, Seen{9, 0, 0, {{slot2, 0}}}},
         {"atsOn set by modes 0, 1 and 3",
          {0, 1, 3},
          [](C& c) {
@@ -307,16 +290,8 @@ std::vector<atstest::RestartRow<Target>> firstRows() {
              return c.frame(12.0f);
          },
          Seen{9, 0, 0, {{slot2, 1}}}},
-        {"currentSpeed cleared: key 4 before the first frame is at standstill",
-         [](C& c) {
-             c.frame(50.0f);
-             c.beacon(9, 0, 10);
-         },
-         [](C& c) {
-             c.key(4);
-             return c.frame(50.0f);
-         },
-         Seen{9, 0, 0, {{slot2, 0}}}},
+        {"currentSpeed cleared: key 4 before the first frame is at standstill", movingOverBeacon9<Target>,
+         key4AtFifty<Target>, Seen{9, 0, 0, {{slot2, 0}}}},
         {"atsOn cleared", [](C& c) { c.key(5); }, [](C& c) { return c.frame(); },
          Seen{9, 0, 0, {{atsOnLamp, 0}, {atsOffLamp, 1}}}},
         {"deadmanHeld cleared", [](C& c) { c.key(0); }, [](C& c) { return c.frame(); },

@@ -10,8 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "orsada/first_core.hpp"
-#include "orsada/orsada_core.hpp"
+#include "tests/orsada/orsada_cab.hpp"
 #include "tests/support/cab.hpp"
 #include "tests/support/restart_table.hpp"
 
@@ -20,28 +19,10 @@ namespace {
 using atstest::Cab;
 using atstest::Frame;
 using atstest::Seen;
+using namespace orsadatest;  // the plug-ins described, the sound values
 
-constexpr std::int32_t SoundStop = -10000, SoundLoop = 0, SoundOnce = 1;
 constexpr std::size_t atsOnLamp = 0, slot1 = 1, slot2 = 2, alarmLamp = 5, atsOffLamp = 8;
 constexpr std::size_t bell = 0;
-
-struct Orsadastd {
-    using Core = orsada::StandardCore;
-    static constexpr const char* path = PLUGIN_orsadastd;
-    static constexpr const char* name = "standard";
-    static constexpr bool governor = false;
-};
-struct Orsadagov {
-    using Core = orsada::GovernorCore;
-    static constexpr const char* path = PLUGIN_orsadagov;
-    static constexpr const char* name = "governor";
-    static constexpr bool governor = true;
-};
-struct Orsadafirst {
-    using Core = orsada::FirstCore;
-    static constexpr const char* path = PLUGIN_orsadafirst;
-    static constexpr const char* name = "first";
-};
 
 // Two rules made active and the frame they meet in; what each variant shows (none: not the variant's pair).
 template <class Target>
@@ -56,8 +37,6 @@ struct PrecedenceRow {
 
 template <class Target>
 class OrsadaPrecedence : public testing::Test {};
-using OrsadaTargets = testing::Types<atstest::OnCore<Orsadastd>, atstest::OnLibrary<Orsadastd>,
-                                     atstest::OnCore<Orsadagov>, atstest::OnLibrary<Orsadagov>>;
 TYPED_TEST_SUITE(OrsadaPrecedence, OrsadaTargets, atstest::TargetName);
 
 // A run under way: ATS on (mode 0), the grip held, the doors closed, the brake released.

@@ -31,20 +31,17 @@ namespace fs = std::filesystem;
 using atstest::readFile;
 using atstest::writeFile;
 
-std::string env(const char* name, const std::string& fallback) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? std::string(value) : fallback;
-}
+using atstest::environment;
 
 const fs::path nativePlugins = fs::path(PLUGIN_orsadastd).parent_path();
-const bool underWine = env("ATSHOST_PLUGIN_SUFFIX", ".so") == ".dll";
+const bool underWine = environment("ATSHOST_PLUGIN_SUFFIX", ".so") == ".dll";
 
 // The host and recorder under test.
 struct Host {
-    std::vector<std::string> command = atstest::splitCommand(env("ATSHOST_UNDER_TEST", ATSHOST));
-    fs::path plugins = env("ATSHOST_PLUGINS", nativePlugins.string());
-    std::string suffix = env("ATSHOST_PLUGIN_SUFFIX", ".so");
-    fs::path recorder = env("ATSRECORD_UNDER_TEST", ATSRECORD);
+    std::vector<std::string> command = atstest::splitCommand(environment("ATSHOST_UNDER_TEST", ATSHOST));
+    fs::path plugins = environment("ATSHOST_PLUGINS", nativePlugins.string());
+    std::string suffix = environment("ATSHOST_PLUGIN_SUFFIX", ".so");
+    fs::path recorder = environment("ATSRECORD_UNDER_TEST", ATSRECORD);
 };
 
 std::vector<std::string> bundledDrives() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -85,6 +86,30 @@ Ran runProgram(const Run& run, const fs::path& scratch) {
         ran.err.erase(at, 1);
     }
     return ran;
+}
+
+std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = fs::relative(it->path(), dir).string();
+        if (it->is_symlink()) files[name] = "link to " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory()) files[name] = "folder";
+        else files[name] = readFile(it->path());
+    }
+    return files;
+}
+
+std::string replaceAll(std::string text, const std::string& what, const std::string& with) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+        text.replace(at, what.size(), with);
+    }
+    return text;
+}
+
+std::string environment(const char* name, const std::string& otherwise) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::string(value) : otherwise;
 }
 
 }  // namespace atstest

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,15 @@ private:
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Every entry below the folder, by relative path: a file's bytes, a link's target ("link to …"), or "folder".
+std::map<std::string, std::string> snapshot(const std::filesystem::path& dir);
+
+// The text with every `what` replaced by `with`, left to right (what `with` brings in is not searched again).
+std::string replaceAll(std::string text, const std::string& what, const std::string& with);
+
+// The environment variable `name`, or `otherwise` where it is unset or empty.
+std::string environment(const char* name, const std::string& otherwise);
 
 // The words of a command line ("wine /path/atshost.exe").
 std::vector<std::string> splitCommand(const std::string& line);

@@ -26,6 +26,14 @@ struct AtsRow {
     bool afterDoorOpening;
 };
 
+// A frame at 60 km/h at `location`, the pattern beacon (type 7) passed, and the frame 50 ms later at the same place.
+template <class Target>
+Frame passPatternBeacon(Cab<Target>& cab, std::int32_t time, double location) {
+    cab.frame(60.0f, time, location);
+    cab.beacon(7, 0, 0);
+    return cab.frame(60.0f, time + 50, location);
+}
+
 // The stop location 1000 m taken over at a door opening, then the pattern armed at 900 m at 60 km/h, above the
 // pattern speed there (46.9 km/h): lamp 13 lit, the warning looping.
 template <class Target>
@@ -33,9 +41,7 @@ void patternExceededAt900(Cab<Target>& cab) {
     cab.beacon(2, 0, 1000);
     cab.doorsOpen();
     cab.doorsClose();
-    cab.frame(60.0f, 1000, 900.0);
-    cab.beacon(7, 0, 0);
-    cab.frame(60.0f, 1050, 900.0);
+    passPatternBeacon(cab, 1000, 900.0);
 }
 
 template <class Target>
@@ -102,9 +108,7 @@ std::vector<AtsRow<Target>> restartRows() {
           [](C& c) {
               c.doorsOpen();
               c.doorsClose();
-              c.frame(60.0f, 1000, 900.0);
-              c.beacon(7, 0, 0);
-              return c.frame(60.0f, 1050, 900.0);
+              return passPatternBeacon(c, 1000, 900.0);
           },
           Seen{0, 0, 0, {{patternLamp, 1}}, {{warningSound, SoundLoop}}}},
          true},
@@ -115,11 +119,7 @@ std::vector<AtsRow<Target>> restartRows() {
               c.doorsClose();
               c.beacon(2, 0, 5000);
           },
-          [](C& c) {
-              c.frame(60.0f, 1000, 900.0);
-              c.beacon(7, 0, 0);
-              return c.frame(60.0f, 1050, 900.0);
-          },
+          [](C& c) { return passPatternBeacon(c, 1000, 900.0); },
           Seen{0, 0, 0, {{patternLamp, 1}}, {{warningSound, SoundLoop}}}},
          false},
         {{"stationCodeHigh, Mid and Low kept", [](C& c) { c.beacon(3, 0, 120305); },
@@ -149,11 +149,7 @@ std::vector<AtsRow<Target>> restartRows() {
          true},
         {{"stopLocationAhead taken again at arming: a stop behind the train gives no pattern",
           [](C& c) { patternExceededAt900(c); },
-          [](C& c) {
-              c.frame(60.0f, 1100, 1100.0);
-              c.beacon(7, 0, 0);
-              return c.frame(60.0f, 1150, 1100.0);
-          },
+          [](C& c) { return passPatternBeacon(c, 1100, 1100.0); },
           Seen{0, 0, 0, {{patternLamp, 0}}, {{warningSound, SoundStop}}}},
          true},
         {{"currentLocation cleared: a timed check started before the first frame starts at 0 m",
@@ -231,11 +227,7 @@ std::vector<AtsRow<Target>> restartRows() {
          true},
         {{"patternShown forgotten: a pattern armed again sounds its warning",
           [](C& c) { patternExceededAt900(c); },
-          [](C& c) {
-              c.frame(60.0f, 1100, 900.0);
-              c.beacon(7, 0, 0);
-              return c.frame(60.0f, 1150, 900.0);
-          },
+          [](C& c) { return passPatternBeacon(c, 1100, 900.0); },
           Seen{0, 0, 0, {{patternLamp, 1}}, {{warningSound, SoundLoop}}}},
          true},
         {{"soundState all stopped, oneShotPending with it: no chime carried into the run",

@@ -7,18 +7,14 @@
 #include <string>
 
 #include "host/commands/commands.hpp"
+#include "tests/host/atshost_output.hpp"
 #include "tests/support/program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class AtshostOutput : public testing::Test {
-protected:
-    static std::string read(const fs::path& path) { return atstest::readFile(path); }
-
-    atstest::TestFolder dir_{"atshost-out"};
-};
+using atstest::AtshostOutput;
 
 // The demo makes its output folder (and the folders above it) and puts every output of every drive in it, then
 // prints each drive's summary with the paths.

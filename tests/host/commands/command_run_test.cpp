@@ -7,18 +7,40 @@
 #include <string>
 
 #include "host/commands/commands.hpp"
+#include "tests/host/atshost_output.hpp"
 #include "tests/support/program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class AtshostOutput : public testing::Test {
-protected:
-    static std::string read(const fs::path& path) { return atstest::readFile(path); }
+using atstest::AtshostOutput;
 
-    atstest::TestFolder dir_{"atshost-out"};
+// atshost run of a script on orsadastd, its trace written to `trace`.
+atshost::RunOptions runOf(const fs::path& script, const fs::path& trace) {
+    atshost::RunOptions options;
+    options.plugin = PLUGIN_orsadastd;
+    options.script = script.string();
+    options.trace = trace.string();
+    return options;
+}
+
+struct Ran {
+    int exit;
+    std::string err;
 };
+
+// Runs the command with its stdout and stderr in temporary files: its exit code and what it wrote on stderr.
+Ran runCapturing(const atshost::RunOptions& options) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    Ran ran{atshost::runCommand(options, out, err), {}};
+    std::rewind(err);
+    for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err)) ran.err += static_cast<char>(c);
+    std::fclose(out);
+    std::fclose(err);
+    return ran;
+}
 
 // The trace is a contract with the Windows build under Wine: these bytes, on every platform.
 TEST_F(AtshostOutput, TraceOfAScriptIsExactlyThis) {
@@ -27,13 +49,8 @@ TEST_F(AtshostOutput, TraceOfAScriptIsExactlyThis) {
                              "Elapse speed=70 time=1000 location=500.25\n"
                              "SetBeaconData type=9 signal=0 value=60\nSetBrake emergency\nKeyDown 4\n"
                              "Elapse speed=69.5 time=1017 location=500.5\n";
-    atshost::RunOptions options;
-    options.plugin = PLUGIN_orsadastd;
-    options.script = script.string();
-    options.trace = (dir_ / "trip.csv").string();
-    std::FILE* out = std::tmpfile();
-    ASSERT_EQ(atshost::runCommand(options, out, stderr), 0);
-    std::fclose(out);
+    const Ran ran = runCapturing(runOf(script, dir_ / "trip.csv"));
+    ASSERT_EQ(ran.exit, 0) << ran.err;
     EXPECT_EQ(read(dir_ / "trip.csv"),
               "time_ms,location_m,speed_kmh,driver_brake,driver_power,driver_reverser,brake,power,reverser,"
               "constant_speed,panel0_ats_on,panel1,panel2_tripped,panel3,panel4_grip,panel5_deadman_alarm,panel6_moving,"
@@ -49,15 +66,7 @@ TEST_F(AtshostOutput, TraceOfAScriptIsExactlyThis) {
 TEST_F(AtshostOutput, TraceWithoutAFrameIsItsHeader) {
     const fs::path script = dir_ / "version.script";
     std::ofstream(script) << "GetPluginVersion\nexpect version=5\n";
-    atshost::RunOptions options;
-    options.plugin = PLUGIN_orsadastd;
-    options.script = script.string();
-    options.trace = (dir_ / "version.csv").string();
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    EXPECT_EQ(atshost::runCommand(options, out, err), 1);
-    std::fclose(out);
-    std::fclose(err);
+    EXPECT_EQ(runCapturing(runOf(script, dir_ / "version.csv")).exit, 1);
     EXPECT_EQ(read(dir_ / "version.csv"),
               "time_ms,location_m,speed_kmh,driver_brake,driver_power,driver_reverser,brake,power,reverser,"
               "constant_speed,events\n");
@@ -70,20 +79,11 @@ TEST_F(AtshostOutput, ProfileWarningsLetTheRunGoOn) {
     const fs::path profile = dir_ / "p.toml";
     std::ofstream(profile) << "plugin = \"orsadastd\"\nkeys = [ { key = 4, name = \"a\" }, { key = 5, name = \"a\" } ]\n"
                               "panel = [ { slot = 0, name = \"ats_on\", kind = \"lamp\" } ]\n";
-    atshost::RunOptions options;
-    options.plugin = PLUGIN_orsadastd;
-    options.script = script.string();
+    atshost::RunOptions options = runOf(script, dir_ / "t.csv");
     options.profile = profile.string();
-    options.trace = (dir_ / "t.csv").string();
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    EXPECT_EQ(atshost::runCommand(options, out, err), 0);
-    std::rewind(err);
-    std::string warned;
-    for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err)) warned += static_cast<char>(c);
-    std::fclose(out);
-    std::fclose(err);
-    EXPECT_EQ(warned, profile.string() + ":2: warning: keys 4 and 5 are both named 'a', so their presses read alike "
+    const Ran ran = runCapturing(options);
+    EXPECT_EQ(ran.exit, 0);
+    EXPECT_EQ(ran.err, profile.string() + ":2: warning: keys 4 and 5 are both named 'a', so their presses read alike "
                                          "(give each key a name of its own)\n");
     EXPECT_TRUE(read(dir_ / "t.csv").starts_with("time_ms,location_m,speed_kmh,driver_brake,driver_power,"
                                                  "driver_reverser,brake,power,reverser,constant_speed,panel0_ats_on"));

@@ -7,18 +7,14 @@
 #include <string>
 
 #include "host/output/output_file.hpp"
+#include "tests/host/atshost_output.hpp"
 #include "tests/support/program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class AtshostOutput : public testing::Test {
-protected:
-    static std::string read(const fs::path& path) { return atstest::readFile(path); }
-
-    atstest::TestFolder dir_{"atshost-out"};
-};
+using atstest::AtshostOutput;
 
 TEST_F(AtshostOutput, OutputsAppearOnlyOnCommitAndTogether) {
     const fs::path trace = dir_ / "out.csv";

@@ -99,24 +99,8 @@ const std::vector<Row>& rows() {
     return table;
 }
 
-std::string replaceAll(std::string text, const std::string& what, const std::string& with) {
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
-        text.replace(at, what.size(), with);
-    }
-    return text;
-}
-
-// Every entry below the folder, by relative path: a file's bytes, a link's target, or "folder".
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = fs::relative(it->path(), dir).string();
-        if (it->is_symlink()) files[name] = "link to " + fs::read_symlink(it->path()).string();
-        else if (it->is_directory()) files[name] = "folder";
-        else files[name] = atstest::readFile(it->path());
-    }
-    return files;
-}
+using atstest::replaceAll;
+using atstest::snapshot;
 
 // What kind of output the text is.
 std::string kindOf(const std::string& text) {

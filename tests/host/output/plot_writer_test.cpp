@@ -14,18 +14,14 @@
 #include "host/drive/drive.hpp"
 #include "host/drive/drive_history.hpp"
 #include "host/output/plot_writer.hpp"
+#include "tests/host/atshost_output.hpp"
 #include "tests/support/program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class AtshostOutput : public testing::Test {
-protected:
-    static std::string read(const fs::path& path) { return atstest::readFile(path); }
-
-    atstest::TestFolder dir_{"atshost-out"};
-};
+using atstest::AtshostOutput;
 
 // Why a drive ended early goes below the plot's subtitle, broken between words into lines that fit the plot's width
 // (at most three; what does not fit is cut short with an ellipsis).

@@ -102,59 +102,60 @@ Row pluginRow(const char* name, unsigned hosts, const std::string& file, const s
             message};
 }
 
+// A row of a script, s.script holding `text`, that `atshost run` refuses with exit 2 and `message`.
+Row scriptRow(const char* name, const std::string& text, const std::string& message) {
+    return {name, All, {{"s.script", text}}, {"run", "{plugin}", "s.script"}, 2, message};
+}
+
+// A row of a drive, d.drive holding `text`, that `atshost drive` refuses with exit 2 and `message`.
+Row driveRow(const char* name, const std::string& text, const std::string& message) {
+    return {name, All, {{"d.drive", text}}, {"drive", "{plugin}", "d.drive"}, 2, message};
+}
+
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
         // Script grammar.
-        {"UnknownCall", All, {{"s.script", spec + "Frobnicate 3\n"}}, {"run", "{plugin}", "s.script"}, 2,
-         "s.script:3: unknown call 'Frobnicate'"},
-        {"LoadIsTheHosts", All, {{"s.script", "Load\n"}}, {"run", "{plugin}", "s.script"}, 2,
-         "s.script:1: Load is made by the host itself when it loads and unloads the plug-in"},
-        {"UnknownArgument", All, {{"s.script", "SetVehicleSpec brakeNotches=8 wheels=4\n"}},
-         {"run", "{plugin}", "s.script"}, 2, "s.script:1: SetVehicleSpec: unknown argument wheels="},
-        {"MissingArgument", All, {{"s.script", "SetVehicleSpec cars=4\n"}}, {"run", "{plugin}", "s.script"}, 2,
-         "s.script:1: SetVehicleSpec: missing argument brakeNotches="},
-        {"MalformedNumber", All, {{"s.script", spec + "KeyDown 4x\n"}}, {"run", "{plugin}", "s.script"}, 2,
-         "s.script:3: key '4x' is not a 32-bit integer"},
-        {"IntegerOutOfRange", All, {{"s.script", "SetVehicleSpec brakeNotches=3000000000\n"}},
-         {"run", "{plugin}", "s.script"}, 2,
-         "s.script:1: brakeNotches '3000000000' is out of range for a 32-bit integer"},
-        {"FloatOutOfRange", All, {{"s.script", spec + "Elapse speed=1e39\n"}}, {"run", "{plugin}", "s.script"}, 2,
-         "s.script:3: speed '1e39' is out of range for a 32-bit float"},
-        {"SlotOutOfRange", All, {{"s.script", spec + "Elapse\nexpect panel[256]=0\n"}},
-         {"run", "{plugin}", "s.script"}, 2, "s.script:4: panel slot 256 is outside 0 to 255"},
-        {"ElapseBeforeInitialize", All, {{"s.script", "SetVehicleSpec brakeNotches=8\nElapse speed=3\n"}},
-         {"run", "{plugin}", "s.script"}, 2, "s.script:2: Elapse before Initialize"},
-        {"CallMissingFromThePlugin", All, {{"s.script", spec + "Elapse\nMasconKeyLoc 1\nexpect brake=0\n"}},
-         {"run", "{plugin}", "s.script"}, 2, "s.script:4: {plugin} has no entry point MasconKeyLoc"},
-        {"ExpectBeforeElapse", All, {{"s.script", spec + "expect brake=8\n"}}, {"run", "{plugin}", "s.script"}, 2,
-         "s.script:3: expect brake: no Elapse before it"},
-        {"TooManyFrames", All, {{"s.script", spec + "Elapse frames=10000001 step=0\n"}},
-         {"run", "{plugin}", "s.script"}, 2, "s.script:3: Elapse: frames must be at most 10000000"},
-        {"ClockPastItsRange", All,
-         {{"s.script", spec + "Elapse time=2147483600 frames=100 step=1\nexpect brake>=0\n"}},
-         {"run", "{plugin}", "s.script"}, 2, "s.script:3: Elapse: the time of the last frame is out of range"},
-        {"NegativeStep", All, {{"s.script", spec + "Elapse frames=2 step=-1\nexpect brake>=0\n"}},
-         {"run", "{plugin}", "s.script"}, 2, "s.script:3: Elapse: step must not be negative"},
-        {"HoldBeforeElapse", All, {{"s.script", spec + "hold brake=8\n"}}, {"run", "{plugin}", "s.script"}, 2,
-         "s.script:3: hold brake: no Elapse before it"},
-        {"HoldVersion", All, {{"s.script", spec + "GetPluginVersion\nElapse\nhold version=131072\n"}},
-         {"run", "{plugin}", "s.script"}, 2, "s.script:5: hold version: no frame answers it (expect version= checks it)"},
-        {"EmergencyWithoutSpec", All, {{"s.script", "expect brake=emergency\n"}}, {"run", "{plugin}", "s.script"},
-         2, "s.script:1: brake 'emergency' needs the brake notches of a SetVehicleSpec before it"},
+        scriptRow("UnknownCall", spec + "Frobnicate 3\n", "s.script:3: unknown call 'Frobnicate'"),
+        scriptRow("LoadIsTheHosts", "Load\n",
+                  "s.script:1: Load is made by the host itself when it loads and unloads the plug-in"),
+        scriptRow("UnknownArgument", "SetVehicleSpec brakeNotches=8 wheels=4\n",
+                  "s.script:1: SetVehicleSpec: unknown argument wheels="),
+        scriptRow("MissingArgument", "SetVehicleSpec cars=4\n",
+                  "s.script:1: SetVehicleSpec: missing argument brakeNotches="),
+        scriptRow("MalformedNumber", spec + "KeyDown 4x\n", "s.script:3: key '4x' is not a 32-bit integer"),
+        scriptRow("IntegerOutOfRange", "SetVehicleSpec brakeNotches=3000000000\n",
+                  "s.script:1: brakeNotches '3000000000' is out of range for a 32-bit integer"),
+        scriptRow("FloatOutOfRange", spec + "Elapse speed=1e39\n",
+                  "s.script:3: speed '1e39' is out of range for a 32-bit float"),
+        scriptRow("SlotOutOfRange", spec + "Elapse\nexpect panel[256]=0\n",
+                  "s.script:4: panel slot 256 is outside 0 to 255"),
+        scriptRow("ElapseBeforeInitialize", "SetVehicleSpec brakeNotches=8\nElapse speed=3\n",
+                  "s.script:2: Elapse before Initialize"),
+        scriptRow("CallMissingFromThePlugin", spec + "Elapse\nMasconKeyLoc 1\nexpect brake=0\n",
+                  "s.script:4: {plugin} has no entry point MasconKeyLoc"),
+        scriptRow("ExpectBeforeElapse", spec + "expect brake=8\n", "s.script:3: expect brake: no Elapse before it"),
+        scriptRow("TooManyFrames", spec + "Elapse frames=10000001 step=0\n",
+                  "s.script:3: Elapse: frames must be at most 10000000"),
+        scriptRow("ClockPastItsRange", spec + "Elapse time=2147483600 frames=100 step=1\nexpect brake>=0\n",
+                  "s.script:3: Elapse: the time of the last frame is out of range"),
+        scriptRow("NegativeStep", spec + "Elapse frames=2 step=-1\nexpect brake>=0\n",
+                  "s.script:3: Elapse: step must not be negative"),
+        scriptRow("HoldBeforeElapse", spec + "hold brake=8\n", "s.script:3: hold brake: no Elapse before it"),
+        scriptRow("HoldVersion", spec + "GetPluginVersion\nElapse\nhold version=131072\n",
+                  "s.script:5: hold version: no frame answers it (expect version= checks it)"),
+        scriptRow("EmergencyWithoutSpec", "expect brake=emergency\n",
+                  "s.script:1: brake 'emergency' needs the brake notches of a SetVehicleSpec before it"),
 
         // Files that are not what they should be.
         {"MissingScript", All, {}, {"run", "{plugin}", "s.script"}, 2, "s.script: cannot open: ..."},
-        {"ScriptIsAFolder", All, {{"s.script", folder}}, {"run", "{plugin}", "s.script"}, 2,
-         "s.script: is a folder, not a file"},
-        {"EmptyScript", All, {{"s.script", ""}}, {"run", "{plugin}", "s.script"}, 2, "s.script: no call in the file"},
-        {"CommentOnlyScript", All, {{"s.script", "# nothing\n\n   # still nothing\n"}},
-         {"run", "{plugin}", "s.script"}, 2, "s.script: no call in the file"},
-        {"DriveIsAFolder", All, {{"d.drive", folder}}, {"drive", "{plugin}", "d.drive"}, 2,
-         "d.drive: is a folder, not a file"},
-        {"ScriptForAnotherPlugin", All, {{"s.script", "plugin Ats\n" + script}}, {"run", "{plugin}", "s.script"},
-         2, "s.script:1: written for the plug-in Ats, not orsadastd (--any-plugin runs it anyway)"},
-        {"DriveForAnotherPlugin", All, {{"d.drive", "plugin Ats\n" + drive}}, {"drive", "{plugin}", "d.drive"}, 2,
-         "d.drive:1: written for the plug-in Ats, not orsadastd (--any-plugin runs it anyway)"},
+        scriptRow("ScriptIsAFolder", folder, "s.script: is a folder, not a file"),
+        scriptRow("EmptyScript", "", "s.script: no call in the file"),
+        scriptRow("CommentOnlyScript", "# nothing\n\n   # still nothing\n", "s.script: no call in the file"),
+        driveRow("DriveIsAFolder", folder, "d.drive: is a folder, not a file"),
+        scriptRow("ScriptForAnotherPlugin", "plugin Ats\n" + script,
+                  "s.script:1: written for the plug-in Ats, not orsadastd (--any-plugin runs it anyway)"),
+        driveRow("DriveForAnotherPlugin", "plugin Ats\n" + drive,
+                 "d.drive:1: written for the plug-in Ats, not orsadastd (--any-plugin runs it anyway)"),
         {"AbsolutePathIsNoOption", All, {{"s.script", ""}}, {"run", "{plugin}", "{dir}/s.script"}, 2,
          "{dir}/s.script: no call in the file"},
 
@@ -513,25 +514,21 @@ const std::vector<Row>& rows() {
          {"drive", "{plugin}", "d.drive"}, 1, "d.drive: the drive has no expect line: nothing was checked"},
 
         // Messages that stay readable.
-        {"LongWordIsCut", All, {{"s.script", spec + std::string(100000, 'x') + "\n"}},
-         {"run", "{plugin}", "s.script"}, 2,
-         "s.script:3: unknown call '" + std::string(60, 'x') + "... (100000 bytes)'"},
-        {"ControlBytesEscaped", All, {{"s.script", spec + std::string("Frob\x01\x00\x1b[2Jx\xff", 12) + "\n"}},
-         {"run", "{plugin}", "s.script"}, 2, "s.script:3: unknown call 'Frob\\x01\\x00\\x1b[2Jx\\xff'"},
-        {"ByteOrderMarkSkipped", All, {{"s.script", "\xef\xbb\xbfSetVehicleSpec brakeNotches=8\r\nFrob\r\n"}},
-         {"run", "{plugin}", "s.script"}, 2, "s.script:2: unknown call 'Frob'"},
+        scriptRow("LongWordIsCut", spec + std::string(100000, 'x') + "\n",
+                  "s.script:3: unknown call '" + std::string(60, 'x') + "... (100000 bytes)'"),
+        scriptRow("ControlBytesEscaped", spec + std::string("Frob\x01\x00\x1b[2Jx\xff", 12) + "\n",
+                  "s.script:3: unknown call 'Frob\\x01\\x00\\x1b[2Jx\\xff'"),
+        scriptRow("ByteOrderMarkSkipped", "\xef\xbb\xbfSetVehicleSpec brakeNotches=8\r\nFrob\r\n",
+                  "s.script:2: unknown call 'Frob'"),
 
         // Drive grammar and the line.
-        {"DriveUnknownLine", All, {{"d.drive", "line length=500\nflux capacitor=1\n"}},
-         {"drive", "{plugin}", "d.drive"}, 2, "d.drive:2: unknown line 'flux'"},
-        {"DriveUnknownSetting", All, {{"d.drive", "train brakeNotches=8 colour=red\n"}},
-         {"drive", "{plugin}", "d.drive"}, 2, "d.drive:1: train: unknown setting colour="},
-        {"DriveNotchList", All, {{"d.drive", "train brakeNotches=6\n"}}, {"drive", "{plugin}", "d.drive"}, 2,
-         "d.drive:1: train: deceleration lists 8 notches, brakeNotches is 6"},
-        {"DriveNegativeDwell", All, {{"d.drive", "station at=100 dwell=-3\n"}}, {"drive", "{plugin}", "d.drive"}, 2,
-         "d.drive:1: dwell must be at least 0"},
-        {"DriveStepTooLong", All, {{"d.drive", "step 5\n"}}, {"drive", "{plugin}", "d.drive"}, 2,
-         "d.drive:1: step must be from 0.0001 to 1 second"},
+        driveRow("DriveUnknownLine", "line length=500\nflux capacitor=1\n", "d.drive:2: unknown line 'flux'"),
+        driveRow("DriveUnknownSetting", "train brakeNotches=8 colour=red\n",
+                 "d.drive:1: train: unknown setting colour="),
+        driveRow("DriveNotchList", "train brakeNotches=6\n",
+                 "d.drive:1: train: deceleration lists 8 notches, brakeNotches is 6"),
+        driveRow("DriveNegativeDwell", "station at=100 dwell=-3\n", "d.drive:1: dwell must be at least 0"),
+        driveRow("DriveStepTooLong", "step 5\n", "d.drive:1: step must be from 0.0001 to 1 second"),
         {"StepOptionZero", All, {{"d.drive", drive}}, {"drive", "{plugin}", "d.drive", "--step", "0"}, 2,
          "--step: the frame step must be from 0.0001 to 1 second"},
         {"StepOptionFractionOfZero", All, {{"d.drive", drive}}, {"drive", "{plugin}", "d.drive", "--step", "1/0"}, 2,
@@ -539,34 +536,27 @@ const std::vector<Row>& rows() {
         {"StepOptionNotANumber", All, {{"d.drive", drive}},
          {"lock", "{plugin}", "d.drive", "-o", "l.script", "--step", "1/x"}, 2,
          "atshost: --step: the frame step 'x' is not a number"},
-        {"DriveElapseCall", All, {{"d.drive", "line length=500\ntarget at=0 speed=40\nat time=3 Elapse speed=3\n"}},
-         {"drive", "{plugin}", "d.drive"}, 2, "d.drive:3: Elapse is made by the host in every frame of a drive"},
-        {"DriveAtWithoutTrigger", All, {{"d.drive", "line length=500\ntarget at=0 speed=40\nat KeyDown 3\n"}},
-         {"drive", "{plugin}", "d.drive"}, 2, "d.drive:3: at: expected time=SECONDS or location=METRES, then a call"},
-        {"DriveNoTarget", All, {{"d.drive", "line length=500\n"}}, {"drive", "{plugin}", "d.drive"}, 2,
-         "d.drive: no target speed (a `target` line)"},
-        {"DriveUnknownSummary", All, {{"d.drive", "line length=500\ntarget at=0 speed=40\nexpect fun=1\n"}},
-         {"drive", "{plugin}", "d.drive"}, 2,
-         "d.drive:3: expect: unknown summary value 'fun' (one of distance, time, frames, topSpeed, trips, "
-         "atsBrakeTime, stations, missed, resets, beacons, end)"},
-        {"DriveNoServiceBrake", All, {{"d.drive", "train brakeNotches=2 deceleration=1,0\n"}},
-         {"drive", "{plugin}", "d.drive"}, 2,
-         "d.drive:1: train: the full service notch must decelerate (its deceleration is 0)"},
-        {"DriveClockOverflow", All,
-         {{"d.drive", "line length=500\ntarget at=0 speed=40\nstart time=2000000\nlimit time=200000\n"}},
-         {"drive", "{plugin}", "d.drive"}, 2,
-         "d.drive: start time and time limit together pass the 32-bit millisecond clock (at most 2147483 s)"},
-        {"BeaconBeyondTheEnd", All, {{"d.drive", "line length=500\ntarget at=0 speed=40\nbeacon at=600 type=1 "
-                                                  "signal=0 value=0\n"}},
-         {"drive", "{plugin}", "d.drive"}, 2,
-         "d.drive:3: beacon: at=600 is not on the line, which runs after the start at 0 m up to 500 m"},
-        {"DriveCallBeyondTheEnd", All,
-         {{"d.drive", "line length=500\ntarget at=0 speed=40\nat location=600 KeyDown 1\n"}},
-         {"drive", "{plugin}", "d.drive"}, 2, "d.drive:3: at: location=600 is not on the line, which runs up to 500 m"},
-        {"DriveCallAfterTheTimeLimit", All,
-         {{"d.drive", "line length=500\ntarget at=0 speed=40\nat time=1e12 KeyDown 1\nlimit time=100\n"}},
-         {"drive", "{plugin}", "d.drive"}, 2,
-         "d.drive:3: at: time=1000000000000 is after the drive's time limit of 100 s"},
+        driveRow("DriveElapseCall", "line length=500\ntarget at=0 speed=40\nat time=3 Elapse speed=3\n",
+                 "d.drive:3: Elapse is made by the host in every frame of a drive"),
+        driveRow("DriveAtWithoutTrigger", "line length=500\ntarget at=0 speed=40\nat KeyDown 3\n",
+                 "d.drive:3: at: expected time=SECONDS or location=METRES, then a call"),
+        driveRow("DriveNoTarget", "line length=500\n", "d.drive: no target speed (a `target` line)"),
+        driveRow("DriveUnknownSummary", "line length=500\ntarget at=0 speed=40\nexpect fun=1\n",
+                 "d.drive:3: expect: unknown summary value 'fun' (one of distance, time, frames, topSpeed, trips, "
+                 "atsBrakeTime, stations, missed, resets, beacons, end)"),
+        driveRow("DriveNoServiceBrake", "train brakeNotches=2 deceleration=1,0\n",
+                 "d.drive:1: train: the full service notch must decelerate (its deceleration is 0)"),
+        driveRow("DriveClockOverflow",
+                 "line length=500\ntarget at=0 speed=40\nstart time=2000000\nlimit time=200000\n",
+                 "d.drive: start time and time limit together pass the 32-bit millisecond clock (at most 2147483 s)"),
+        driveRow("BeaconBeyondTheEnd",
+                 "line length=500\ntarget at=0 speed=40\nbeacon at=600 type=1 signal=0 value=0\n",
+                 "d.drive:3: beacon: at=600 is not on the line, which runs after the start at 0 m up to 500 m"),
+        driveRow("DriveCallBeyondTheEnd", "line length=500\ntarget at=0 speed=40\nat location=600 KeyDown 1\n",
+                 "d.drive:3: at: location=600 is not on the line, which runs up to 500 m"),
+        driveRow("DriveCallAfterTheTimeLimit",
+                 "line length=500\ntarget at=0 speed=40\nat time=1e12 KeyDown 1\nlimit time=100\n",
+                 "d.drive:3: at: time=1000000000000 is after the drive's time limit of 100 s"),
         {"StationNameWithComma", All, {{"d.drive", stationDrive("\"Orsada, Central\"")}},
          {"drive", "{plugin}", "d.drive", "--trace", "t.csv"}, 2,
          "d.drive:3: station: name 'Orsada, Central' holds ',', which separates the columns of the trace (CSV)"},
@@ -580,25 +570,21 @@ const std::vector<Row>& rows() {
          {"drive", "{plugin}", "d.drive", "--plot", "p.svg"}, 2,
          "d.drive:4: plot: name 'tripped\\x1b[1m' holds the control character \\x1b, which the plot and the report "
          "cannot show"},
-        {"StationAtTheStart", All, {{"d.drive", "line length=500\ntarget at=0 speed=40\nstation at=0\n"}},
-         {"drive", "{plugin}", "d.drive"}, 2,
-         "d.drive:3: station: at=0 is not on the line, which runs after the start at 0 m up to 500 m"},
-        {"TwoTargetsAtOnePlace", All,
-         {{"d.drive", "line length=500\ntarget at=0 speed=40\ntarget at=200 speed=30\ntarget at=200 speed=20\n"}},
-         {"drive", "{plugin}", "d.drive"}, 2, "d.drive:4: target: a second target at 200 m (the first is on line 3)"},
-        {"TwoStationsAtOnePlace", All,
-         {{"d.drive", "line length=500\ntarget at=0 speed=40\nstation at=300 name=A\nstation at=300 name=B\n"}},
-         {"drive", "{plugin}", "d.drive"}, 2, "d.drive:4: station: a second station at 300 m (the first is on line 3)"},
-        {"QuoteNotClosed", All, {{"d.drive", "station at=300 name=\"Central Square\n"}},
-         {"drive", "{plugin}", "d.drive"}, 2, "d.drive:1: the quote is not closed: 'name=\"Central Square'"},
+        driveRow("StationAtTheStart", "line length=500\ntarget at=0 speed=40\nstation at=0\n",
+                 "d.drive:3: station: at=0 is not on the line, which runs after the start at 0 m up to 500 m"),
+        driveRow("TwoTargetsAtOnePlace",
+                 "line length=500\ntarget at=0 speed=40\ntarget at=200 speed=30\ntarget at=200 speed=20\n",
+                 "d.drive:4: target: a second target at 200 m (the first is on line 3)"),
+        driveRow("TwoStationsAtOnePlace",
+                 "line length=500\ntarget at=0 speed=40\nstation at=300 name=A\nstation at=300 name=B\n",
+                 "d.drive:4: station: a second station at 300 m (the first is on line 3)"),
+        driveRow("QuoteNotClosed", "station at=300 name=\"Central Square\n",
+                 "d.drive:1: the quote is not closed: 'name=\"Central Square'"),
     };
     return table;
 }
 
-std::string env(const char* name, const std::string& fallback) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? std::string(value) : fallback;
-}
+using atstest::environment;
 
 // The host under test.
 struct Host {
@@ -609,34 +595,18 @@ struct Host {
 
     static Host fromEnvironment() {
         Host host;
-        host.command = atstest::splitCommand(env("ATSHOST_UNDER_TEST", ATSHOST));
-        host.plugins = env("ATSHOST_PLUGINS", fs::path(PLUGIN_orsadastd).parent_path().string());
-        host.suffix = env("ATSHOST_PLUGIN_SUFFIX", ".so");
-        if (host.suffix == ".dll") host.kind = env("ATSHOST_WIDTH", "32") == "64" ? Windows64 : Windows32;
+        host.command = atstest::splitCommand(environment("ATSHOST_UNDER_TEST", ATSHOST));
+        host.plugins = environment("ATSHOST_PLUGINS", fs::path(PLUGIN_orsadastd).parent_path().string());
+        host.suffix = environment("ATSHOST_PLUGIN_SUFFIX", ".so");
+        if (host.suffix == ".dll") host.kind = environment("ATSHOST_WIDTH", "32") == "64" ? Windows64 : Windows32;
         return host;
     }
 };
 
-std::string replaceAll(std::string text, const std::string& what, const std::string& with) {
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
-        text.replace(at, what.size(), with);
-    }
-    return text;
-}
+using atstest::replaceAll;
+using atstest::snapshot;
 
 using atstest::readFile;
-
-// Every file below the folder, by relative path, with its bytes; folders and links by kind.
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = fs::relative(it->path(), dir).string();
-        if (it->is_symlink()) files[name] = "link to " + fs::read_symlink(it->path()).string();
-        else if (it->is_directory()) files[name] = "folder";
-        else files[name] = readFile(it->path());
-    }
-    return files;
-}
 
 // A port of 127.0.0.1 held by the test while it lives: the cab must find it in use.
 class BusyPort {

@@ -14,18 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/host/atshost_output.hpp"
 #include "tests/support/program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class AtshostOutput : public testing::Test {
-protected:
-    static std::string read(const fs::path& path) { return atstest::readFile(path); }
-
-    atstest::TestFolder dir_{"atshost-out"};
-};
+using atstest::AtshostOutput;
 
 // A long traced drive interrupted by SIGINT or SIGTERM once its trace is being written: the process ends by that
 // signal, the partial trace is gone and the older trace is as it was.

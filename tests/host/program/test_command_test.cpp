@@ -25,10 +25,7 @@ namespace fs = std::filesystem;
 using atstest::readFile;
 using atstest::writeFile;
 
-std::string environment(const char* name, const std::string& otherwise) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : otherwise;
-}
+using atstest::environment;
 const std::vector<std::string> hostCommand = atstest::splitCommand(environment("ATSHOST_UNDER_TEST", ATSHOST));
 const bool underWine = hostCommand.front() == "wine";
 const fs::path builtPlugins = environment("ATSHOST_PLUGINS", fs::path(PLUGIN_orsadastd).parent_path().string());

@@ -9,22 +9,16 @@
 
 #include <fmt/format.h>
 
+#include "tests/host/comparison_operators.hpp"
 #include "tests/support/program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Operator {
-    const char* text;
-    bool below;
-    bool at;
-    bool above;
-};
-constexpr Operator operators[] = {
-    {"=", false, true, false},  {"!=", true, false, true}, {"<", true, false, false},
-    {"<=", true, true, false},  {">", false, false, true}, {">=", false, true, true},
-};
+using atstest::Operator;
+using atstest::operators;
+
 const int offsets[] = {-1, 0, 1};  // below, at, above the value
 bool holds(const Operator& op, int offset) { return offset < 0 ? op.below : offset == 0 ? op.at : op.above; }
 

@@ -14,22 +14,13 @@
 #include "host/drive/drive_summary.hpp"
 #include "host/input/text_input.hpp"
 #include "host/script/expectation.hpp"
+#include "tests/host/comparison_operators.hpp"
 
 namespace {
 
 using atshost::DriveSummary;
-
-// Whether `actual OP value` holds with the actual value below, at and above the expected one.
-struct Operator {
-    const char* text;
-    bool below;
-    bool at;
-    bool above;
-};
-constexpr Operator operators[] = {
-    {"=", false, true, false},  {"!=", true, false, true}, {"<", true, false, false},
-    {"<=", true, true, false},  {">", false, false, true}, {">=", false, true, true},
-};
+using atstest::Operator;
+using atstest::operators;
 
 enum Relation { Below, At, Above };
 constexpr Relation relations[] = {Below, At, Above};
