@@ -1,9 +1,7 @@
 // atshost cab PLUGIN [DRIVE] [--port N] [--lock FILE.script]: a cab in the browser. The plug-in runs on a thread of
 // its own in real time, the page on 127.0.0.1 drives it, and the session becomes a locked call script when the cab
 // ends (the page's stop button, Ctrl-C, or the end of the line).
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <future>
 #include <limits>
@@ -18,6 +16,7 @@
 #include "host/cab/cab_runner.hpp"
 #include "host/cab/cab_server.hpp"
 #include "host/cab/cab_sim.hpp"
+#include "host/commands/cab_stop.hpp"
 #include "host/commands/command_inputs.hpp"
 #include "host/commands/commands.hpp"
 #include "host/output/output_file.hpp"
@@ -28,43 +27,6 @@ namespace atshost {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Set by SIGINT and SIGTERM, on whichever thread takes the signal; the main thread polls it. A lock-free atomic is
-// safe in a signal handler, and nothing else happens there.
-std::atomic<bool> stopSignal{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void onStopSignal(int) { stopSignal.store(true); }
-
-// Ctrl-C and SIGTERM end the cab through the flag, and a page gone away mid-answer (SIGPIPE) does not end it; the
-// former handlers come back when the cab ends.
-class StopSignals {
-public:
-    StopSignals() {
-        stopSignal.store(false);
-        struct sigaction stop {};
-        stop.sa_handler = onStopSignal;
-        sigemptyset(&stop.sa_mask);
-        sigaction(SIGINT, &stop, &int_);
-        sigaction(SIGTERM, &stop, &term_);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &pipe_);
-    }
-    ~StopSignals() {
-        sigaction(SIGINT, &int_, nullptr);
-        sigaction(SIGTERM, &term_, nullptr);
-        sigaction(SIGPIPE, &pipe_, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-private:
-    struct sigaction int_ {};
-    struct sigaction term_ {};
-    struct sigaction pipe_ {};
-};
 
 constexpr const char* endlessLine = "an endless straight line";
 
@@ -152,11 +114,13 @@ int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
         }
 
         {
-            const StopSignals signals;
+            const CabStopRequests stopRequests;
             fmt::print(out, "{}\n", guard.address());
             std::fflush(out);
             server.start(guard, runner, drive, profile ? &*profile : nullptr, infoJson);
-            while (!stopSignal.load() && !runner.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (!CabStopRequests::stopRequested() && !runner.finished()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
             runner.stop("stopped by Ctrl-C or SIGTERM");
             sim.join();
             // The page is told how the cab ended before the server closes: it polls ten times a second, so it has
@@ -170,8 +134,8 @@ int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
         if (outcome.error) throw LoadError(*outcome.error);
         files.commit();
         const std::string how = outcome.ended ? *outcome.ended
-                                : stopSignal.load() ? std::string("Ctrl-C or SIGTERM")
-                                                  : std::string("the page's stop button");
+                                : CabStopRequests::stopRequested() ? std::string("Ctrl-C or SIGTERM")
+                                                                    : std::string("the page's stop button");
         const char* const plural = outcome.frames == 1 ? "" : "s";
         fmt::print(out, "cab ended by {}; {} frame{}\n", how, outcome.frames, plural);
         if (options.lock) fmt::print(out, "{} frame{} locked into {}\n", outcome.frames, plural, *options.lock);
