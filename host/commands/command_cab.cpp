@@ -19,6 +19,7 @@
 #include "host/commands/cab_stop.hpp"
 #include "host/commands/command_inputs.hpp"
 #include "host/commands/commands.hpp"
+#include "host/input/unicode_path.hpp"
 #include "host/output/output_file.hpp"
 #include "host/plugin/plugin_session.hpp"
 #include "host/run/script_lock.hpp"
@@ -35,7 +36,7 @@ constexpr const char* endlessLine = "an endless straight line";
 Drive cabDrive(const CabOptions& options) {
     if (options.drive) return readDriveFor(*options.drive, options.plugin, options.anyPlugin, std::nullopt);
     Drive drive;
-    const std::string plugin = fs::path(options.plugin).stem().string();
+    const std::string plugin = utf8Of(pathOf(options.plugin).stem());
     for (const BundledFile& bundled : bundledDrives()) {
         const Drive example = parseDrive(splitInput(bundled.name, bundled.text));
         if (!sameNameIgnoringCase(example.plugin, plugin)) continue;
@@ -73,7 +74,7 @@ int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
         CabServer server(static_cast<std::uint16_t>(options.port));
         CabGuard guard(randomToken(), server.port());
         const DrivePlaces places(drive);
-        const std::string pluginName = fs::path(options.plugin).stem().string();
+        const std::string pluginName = utf8Of(pathOf(options.plugin).stem());
         const CabInfo info{pluginName, drive.path, options.lock.value_or(""), &drive, profile ? &*profile : nullptr};
         const std::string infoJson = cabInfoJson(info);
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "host/commands/commands.hpp"
+#include "host/input/unicode_path.hpp"
+#include "host/plugin/library_file.hpp"
 #include "interface/version.hpp"
 
 namespace atshost {
@@ -15,8 +17,10 @@ std::string versionText() {
 
 void checkPluginHeader(const std::string& file, int line, std::string_view header, const std::string& plugin,
                        bool anyPlugin) {
+    // A plug-in that is not there is that, whatever the file says it was written for.
+    checkLibraryExists(plugin);
     if (header.empty() || anyPlugin) return;
-    const std::string loaded = std::filesystem::path(plugin).stem().string();
+    const std::string loaded = utf8Of(pathOf(plugin).stem());
     if (!sameNameIgnoringCase(header, loaded)) {
         throw InputError(fmt::format("{}:{}: written for the plug-in {}, not {} (--any-plugin runs it anyway)", file,
                                      line, clip(header), clip(loaded)));
@@ -42,7 +46,7 @@ Drive readDriveFor(const std::string& path, const std::string& plugin, bool anyP
 
 std::optional<Profile> chooseProfile(const std::optional<std::string>& file, const std::string& plugin,
                                      bool anyPlugin) {
-    const std::string loaded = std::filesystem::path(plugin).stem().string();
+    const std::string loaded = utf8Of(pathOf(plugin).stem());
     if (!file) {
         const Profile* bundled = bundledProfile(loaded);
         if (bundled == nullptr) return std::nullopt;

@@ -1,0 +1,102 @@
+// Paths on Windows: UTF-8 inside atshost, UTF-16 at the system. Every conversion is strict: text that does not
+// convert is refused, never replaced by a look-alike or by '?', which would name another file.
+#include "host/input/unicode_path.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+#include <fmt/format.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include "host/input/text_input.hpp"
+
+namespace atshost {
+namespace {
+
+std::wstring wideOf(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    if (utf8.size() > static_cast<std::size_t>(INT_MAX)) throw InputError("atshost: a path of more than 2 GB");
+    const int size = static_cast<int>(utf8.size());
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+    if (n <= 0) {
+        throw InputError(
+            fmt::format("{}: not a name Windows can hold (it is not UTF-8 text)", clip(std::string(utf8))));
+    }
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(), n);
+    return wide;
+}
+
+// UTF-16 as UTF-8; nullopt for a lone surrogate, which no UTF-8 text can hold.
+std::optional<std::string> utf8OfWide(std::wstring_view wide) {
+    if (wide.empty()) return std::string();
+    const int size = static_cast<int>(std::min<std::size_t>(wide.size(), INT_MAX));
+    const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return std::nullopt;
+    std::string text(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, text.data(), n, nullptr, nullptr);
+    return text;
+}
+
+}  // namespace
+
+std::filesystem::path pathOf(std::string_view utf8) { return std::filesystem::path(wideOf(utf8)); }
+
+std::string utf8Of(const std::filesystem::path& path) {
+    if (auto text = utf8OfWide(path.native())) return *std::move(text);
+    throw InputError("atshost: a file name that is no Unicode text (a lone UTF-16 surrogate) cannot be used");
+}
+
+std::string shownPath(std::string_view utf8) {
+    std::string shown(utf8);
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    return shown;
+}
+
+std::FILE* openFile(const std::string& path, const char* mode) {
+    const std::wstring wideMode = wideOf(mode);
+    return _wfopen(wideOf(path).c_str(), wideMode.c_str());
+}
+
+std::vector<std::string> programArguments(int, char**) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) throw InputError("atshost: cannot read the command line");
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) {
+        std::optional<std::string> text = utf8OfWide(wide[i]);
+        if (!text) {
+            LocalFree(wide);
+            throw InputError(fmt::format("atshost: argument {} is no Unicode text (a lone UTF-16 surrogate)", i));
+        }
+        arguments.push_back(*std::move(text));
+    }
+    LocalFree(wide);
+    return arguments;
+}
+
+std::filesystem::path programFolder(const char* argv0) {
+    // Grown until the name fits: a program in a deep folder has a name longer than MAX_PATH.
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) break;
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return std::filesystem::path(buffer).parent_path();
+        }
+        if (buffer.size() >= 32768) break;
+        buffer.resize(buffer.size() * 2);
+    }
+    std::error_code error;
+    return std::filesystem::absolute(pathOf(argv0), error).parent_path();
+}
+
+void useUtf8Console() {
+    // Output only: what atshost prints is UTF-8; the arguments come from the wide command line.
+    SetConsoleOutputCP(CP_UTF8);
+}
+
+}  // namespace atshost
