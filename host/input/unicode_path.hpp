@@ -12,8 +12,10 @@
 
 namespace atshost {
 
-// The path that the UTF-8 text `utf8` names. On Windows, text that is no UTF-8 names no file any Windows could
-// hold: it throws InputError "TEXT: not a name Windows can hold (it is not UTF-8 text)".
+// The path that the UTF-8 text `utf8` names. On Windows a name that the system would take as another is refused
+// with InputError "TEXT: not a name Windows can hold: why": text that is no UTF-8, a part that ends in a dot or a
+// space (dropped by Windows), holds one of <>:"|?* (a colon but a drive letter's names a stream of another file) or
+// is a device name (CON, NUL, COM1, ...).
 std::filesystem::path pathOf(std::string_view utf8);
 
 // A path as UTF-8 text. On Windows a name with a lone UTF-16 surrogate (which no UTF-8 text holds) throws InputError.

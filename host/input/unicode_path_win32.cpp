@@ -40,9 +40,58 @@ std::optional<std::string> utf8OfWide(std::wstring_view wide) {
     return text;
 }
 
+// Why Windows would not take a part of a path as the name it is, or nothing. Windows drops a trailing dot or space
+// (so "plot.svg." is "plot.svg"), reads "name:x" as a stream of the file "name", takes CON, NUL, COM1 and the like
+// as devices in every folder and with every extension, and allows none of <>"|?* and the control characters.
+std::optional<std::string> unholdable(std::string_view part) {
+    if (part.empty() || part == "." || part == "..") return std::nullopt;
+    for (const char c : part) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20) return "holds a control character";
+        if (std::string_view("<>\"|?*:").find(c) != std::string_view::npos) {
+            return fmt::format("holds '{}', which Windows does not allow in a name", c);
+        }
+    }
+    if (part.back() == '.' || part.back() == ' ') {
+        return fmt::format("'{}' ends in a {}, which Windows drops (it would name another file)",
+                           clip(std::string(part)), part.back() == '.' ? "dot" : "space");
+    }
+    std::string base(part.substr(0, part.find('.')));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (char& c : base) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    const bool numbered = base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+                          base[3] >= '1' && base[3] <= '9';
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || numbered) {
+        return fmt::format("'{}' is the device {} on Windows, not a file", clip(std::string(part)), base);
+    }
+    return std::nullopt;
+}
+
+// Refuses a path that Windows would take as another name than the one written. A path written \\?\... is passed
+// as it is, for whoever means exactly that.
+void checkHoldable(std::string_view utf8) {
+    if (utf8.starts_with("\\\\?\\")) return;
+    std::string_view rest = utf8;
+    // A drive letter's colon ("C:" or "C:\...") is the one colon a path may hold.
+    const bool letter = !rest.empty() && ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
+    if (letter && rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find_first_of("/\\");
+        const std::string_view part = rest.substr(0, end);
+        if (const auto why = unholdable(part)) {
+            throw InputError(fmt::format("{}: not a name Windows can hold: {}", clip(std::string(utf8)), *why));
+        }
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+}
+
 }  // namespace
 
-std::filesystem::path pathOf(std::string_view utf8) { return std::filesystem::path(wideOf(utf8)); }
+std::filesystem::path pathOf(std::string_view utf8) {
+    checkHoldable(utf8);
+    return std::filesystem::path(wideOf(utf8));
+}
 
 std::string utf8Of(const std::filesystem::path& path) {
     if (auto text = utf8OfWide(path.native())) return *std::move(text);

@@ -96,6 +96,14 @@ row "a system DLL's bare name from an empty folder is no such file" 2 '^kernel32
 row "a missing plug-in is no such file, before the drive's plugin line" 2 \
     '^nothere\.dll: cannot load: no such file$' 'trip.drive' . 'cp "$trip" trip.drive' ':' drive nothere.dll trip.drive
 
+# A name Windows would take as another one is refused, and nothing is written (not plot-α.svg for "plot-α.svg.").
+for refused in 'plot-α.svg.|ends in a dot' 'plot-α.svg |ends in a space' "plot:α.svg|holds ':'" \
+               'NUL.svg|is the device NUL' 'com1|is the device COM1' 'дорога./plot.svg|ends in a dot'; do
+    name=${refused%%|*} why=${refused#*|}
+    row "refused: '$name'" 2 "^${name//./\\.}: not a name Windows can hold: .*$why" 'orsadastd.dll|trip.drive' . \
+        "$stage" ':' drive orsadastd.dll trip.drive --plot "$name"
+done
+
 # The demo from the installed tree, in its folder `Поезд α`: its plug-ins found beside atshost.exe, its outputs in a
 # folder of a name of its own, every path it prints with the one separator.
 row "demo: outputs in a folder of its own name, paths with one separator" 0 \
