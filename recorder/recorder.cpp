@@ -78,7 +78,7 @@ void Recorder::loadPlugin() {
         fault("atsrecord.ini: plugin " + pluginFile_ + " is atsrecord itself; atsrecord runs without a plug-in");
         return;
     }
-    auto library = std::make_unique<atshost::PluginLibrary>(pluginPath);
+    auto library = std::make_unique<atshost::PluginLibrary>(fromSystemPath(pluginPath));
     const atshost::PluginApi& api = library->api();
     loading_ = true;
     api.Load();

@@ -102,6 +102,21 @@ bool toSystemPath(std::string& path) {
     return true;
 }
 
+std::string fromSystemPath(const std::string& path) {
+    if (std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return path;
+    if (GetACP() == CP_UTF8) return path;
+    const int size = static_cast<int>(path.size());
+    const int wide = MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0);
+    if (wide <= 0) return path;
+    std::wstring text(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), size, text.data(), wide);
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return path;
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
 std::string ownFile() {
     HMODULE self = nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -161,6 +176,8 @@ bool NewFile::isOpen() const noexcept { return handle_ != nullptr; }
 bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool toSystemPath(std::string&) { return true; }
+
+std::string fromSystemPath(const std::string& path) { return path; }
 
 std::string ownFile() {
     Dl_info info{};

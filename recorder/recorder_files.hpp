@@ -25,6 +25,8 @@ std::string stemOf(const std::string& path);
 // the system's code page, as the recorder's own folder comes; elsewhere as it is. False when the path has a letter
 // that the code page has not.
 bool toSystemPath(std::string& path);
+// Such a path back in UTF-8, as atshost's loader (PluginLibrary) takes every path; elsewhere as it is.
+std::string fromSystemPath(const std::string& path);
 
 // The system's text for the latest error of the calls below.
 std::string lastError();

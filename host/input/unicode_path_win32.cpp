@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 #include <windows.h>
-#include <shellapi.h>
 
 #include "host/input/text_input.hpp"
 
@@ -107,45 +106,6 @@ std::string shownPath(std::string_view utf8) {
 std::FILE* openFile(const std::string& path, const char* mode) {
     const std::wstring wideMode = wideOf(mode);
     return _wfopen(wideOf(path).c_str(), wideMode.c_str());
-}
-
-std::vector<std::string> programArguments(int, char**) {
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr) throw InputError("atshost: cannot read the command line");
-    std::vector<std::string> arguments;
-    for (int i = 1; i < count; ++i) {
-        std::optional<std::string> text = utf8OfWide(wide[i]);
-        if (!text) {
-            LocalFree(wide);
-            throw InputError(fmt::format("atshost: argument {} is no Unicode text (a lone UTF-16 surrogate)", i));
-        }
-        arguments.push_back(*std::move(text));
-    }
-    LocalFree(wide);
-    return arguments;
-}
-
-std::filesystem::path programFolder(const char* argv0) {
-    // Grown until the name fits: a program in a deep folder has a name longer than MAX_PATH.
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) break;
-        if (n < buffer.size()) {
-            buffer.resize(n);
-            return std::filesystem::path(buffer).parent_path();
-        }
-        if (buffer.size() >= 32768) break;
-        buffer.resize(buffer.size() * 2);
-    }
-    std::error_code error;
-    return std::filesystem::absolute(pathOf(argv0), error).parent_path();
-}
-
-void useUtf8Console() {
-    // Output only: what atshost prints is UTF-8; the arguments come from the wide command line.
-    SetConsoleOutputCP(CP_UTF8);
 }
 
 }  // namespace atshost
