@@ -76,8 +76,9 @@ fuzz: packages-test
 	@$(MAKE) --no-print-directory fuzz-build
 	bash fuzz/run_long.sh build/fuzz $(FUZZ_RUNS)
 
-# Mutation testing: each single-point change of tests/mutation/mutations.txt to the plug-ins, one at a time, on a
-# copy of the checkout in build/mutate; lists the changes no native test caught. Not part of `make test` (minutes).
+# Mutation testing: each single-point change of tests/mutation/mutations.txt to the plug-ins and to the tools'
+# checks, one at a time, on a copy of the checkout in build/mutate; lists the changes no native test caught and the
+# kill rate of plug-ins and tools. Not part of `make test` (minutes).
 .PHONY: mutate
 mutate: packages-test
 	bash tests/mutation/run.sh build/mutate $(JOBS)

@@ -3,6 +3,10 @@
 // frame, each run of consecutive slots as one block copy of a size known at compile time (which the compiler turns
 // into a few vector moves, the cheapest copy there is), from a static record, and return handles from it.
 //
+// The frame of Ats that takes the station-stop pattern's square root (the bench's `root` state) has a floor of its
+// own: the same slots, and one double-precision square root of the vehicle's location, which the compiler cannot
+// fold since it comes with the call, its result stored in the static record so that it is taken.
+//
 // An event call whose rules set slots of the plug-in's own panel and sound (Ats keeps them for its frames: Load
 // darkens the panel, Initialize stops every sound, the doors and keys and beacons set displays and lamps) has a floor
 // that writes the same slots of a static record with constants, in the same block copies; every other event floor
@@ -11,6 +15,7 @@
 // The module is built with the plug-ins' compile options and loaded with dlopen, so a floor is reached the way the
 // host reaches a plug-in: an indirect call into a separately compiled library that the caller cannot inline.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +31,7 @@ struct FloorState {
     std::int32_t panel[33];
     std::int32_t sound[33];
     ATS_HANDLES handles;
+    double root;  // the square root the root frame floor takes
 };
 __attribute__((visibility("hidden"))) FloorState floorState{};
 
@@ -82,8 +88,9 @@ void writeSlots() noexcept {
     copyRuns<soundSlots>(floorSlots.sound, eventSlotValues.data());
 }
 
+// Expanded in every frame floor (two floors share the Vantel slots; a shared copy would be a call or a jump more).
 template <const auto& panelSlots, const auto& soundSlots>
-ATS_HANDLES writeFrame(std::int32_t* panel, std::int32_t* sound) noexcept {
+[[gnu::always_inline]] inline ATS_HANDLES writeFrame(std::int32_t* panel, std::int32_t* sound) noexcept {
     copyRuns<panelSlots>(panel, floorState.panel);
     copyRuns<soundSlots>(sound, floorState.sound);
     return floorState.handles;
@@ -93,6 +100,10 @@ ATS_HANDLES writeFrame(std::int32_t* panel, std::int32_t* sound) noexcept {
 
 extern "C" {
 ATS_ENTRY_POINT(ATS_HANDLES, floorElapseVantel, (ATS_VEHICLESTATE, std::int32_t* panel, std::int32_t* sound)) {
+    return writeFrame<vantelPanel, vantelSound>(panel, sound);
+}
+ATS_ENTRY_POINT(ATS_HANDLES, floorElapseVantelRoot, (ATS_VEHICLESTATE state, std::int32_t* panel, std::int32_t* sound)) {
+    floorState.root = std::sqrt(state.location);
     return writeFrame<vantelPanel, vantelSound>(panel, sound);
 }
 ATS_ENTRY_POINT(ATS_HANDLES, floorElapseOrsada, (ATS_VEHICLESTATE, std::int32_t* panel, std::int32_t* sound)) {

@@ -1,9 +1,11 @@
 // Makes a given number of frames of one plug-in in one state, or of a frame floor, and nothing else: the program
 // that bench/instructions.sh runs under callgrind.
 //
-//   ats_frame_calls list                    the plug-in and state pairs, one a line, then "floor FAMILY" lines
+//   ats_frame_calls list                    the plug-in and state pairs, one a line, each with the name of its frame
+//                                           floor, then "floor FLOOR" lines
 //   ats_frame_calls PLUGIN STATE COUNT      COUNT frames of PLUGIN in STATE
-//   ats_frame_calls floor FAMILY COUNT      COUNT calls of the frame floor of FAMILY
+//   ats_frame_calls floor FLOOR COUNT       COUNT calls of the frame floor FLOOR: a family's ("vantel"), or its
+//                                           floor with the square root ("vantel-root")
 #include <fmt/core.h>
 
 #include <algorithm>
@@ -15,6 +17,11 @@
 #include "bench/scenarios.hpp"
 
 namespace {
+
+// The name of a frame floor: the family's, with "-root" for the one that takes a square root.
+std::string floorName(atsbench::Family family, bool squareRoot) {
+    return std::string(atsbench::familyName(family)) + (squareRoot ? "-root" : "");
+}
 
 int usage() {
     fmt::print(stderr, "usage: ats_frame_calls list | PLUGIN STATE COUNT | floor FAMILY COUNT\n");
@@ -31,13 +38,15 @@ void frames(atshost::ElapseFn elapse, const ATS_VEHICLESTATE& vehicle, long coun
 int main(int argc, char** argv) {
     const auto plugins = atsbench::builtPlugins();
     if (argc == 2 && std::string_view(argv[1]) == "list") {
-        std::vector<atsbench::Family> families;
+        std::vector<std::string> floors;
         for (const auto& plugin : plugins) {
-            for (const auto& state : atsbench::frameStates(plugin.family)) fmt::print("{} {}\n", plugin.name, state.name);
-            if (std::find(families.begin(), families.end(), plugin.family) == families.end())
-                families.push_back(plugin.family);
+            for (const auto& state : atsbench::frameStates(plugin.family)) {
+                const std::string floor = floorName(plugin.family, state.squareRoot);
+                fmt::print("{} {} {}\n", plugin.name, state.name, floor);
+                if (std::find(floors.begin(), floors.end(), floor) == floors.end()) floors.push_back(floor);
+            }
         }
-        for (const auto family : families) fmt::print("floor {}\n", atsbench::familyName(family));
+        for (const auto& floor : floors) fmt::print("floor {}\n", floor);
         return 0;
     }
     if (argc != 4) return usage();
@@ -51,11 +60,13 @@ int main(int argc, char** argv) {
     if (first == "floor") {
         const atsbench::FloorLibrary floor;
         for (const auto family : {atsbench::Family::Orsada, atsbench::Family::OrsadaFirst, atsbench::Family::Vantel}) {
-            if (atsbench::familyName(family) != second) continue;
-            frames(floor.api(family).Elapse, ATS_VEHICLESTATE{}, count);
-            return 0;
+            for (const bool squareRoot : {false, true}) {
+                if (floorName(family, squareRoot) != second) continue;
+                frames(floor.api(family, squareRoot).Elapse, ATS_VEHICLESTATE{}, count);
+                return 0;
+            }
         }
-        fmt::print(stderr, "ats_frame_calls: unknown family '{}'\n", second);
+        fmt::print(stderr, "ats_frame_calls: unknown floor '{}'\n", second);
         return 2;
     }
     for (const auto& plugin : plugins) {

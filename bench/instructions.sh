@@ -47,10 +47,11 @@ per_frame() {
 "$calls" list >"$work/list"
 [[ -s "$work/list" ]] || { echo "$0: $calls list names no case" >&2; exit 1; }
 declare -A floor
-while read -r plugin state; do
+while read -r plugin state _; do
     [[ "$plugin" == floor ]] || continue
     case "$state" in
         vantel) symbol=floorElapseVantel ;;
+        vantel-root) symbol=floorElapseVantelRoot ;;
         orsada) symbol=floorElapseOrsada ;;
         orsadafirst) symbol=floorElapseFirst ;;
         *) echo "$0: no floor routine for the floor state '$state'" >&2; exit 1 ;;
@@ -58,22 +59,14 @@ while read -r plugin state; do
     floor[$state]=$(per_frame "$symbol" floor "$state")
 done <"$work/list"
 
-family() {
-    case "$1" in
-        Ats) echo vantel ;;
-        orsadafirst) echo orsadafirst ;;
-        *) echo orsada ;;
-    esac
-}
-
 echo "bench/instructions.sh: instructions per Elapse under callgrind, the same on every run"
 counted=0
 printf '%-28s %12s %12s %7s\n' "call" "instructions" "floor" "ratio"
-while read -r plugin state; do
+while read -r plugin state floor_name; do
     [[ "$plugin" == floor ]] && continue
     # The routine behind the Elapse export: Elapse itself, or atsElapse in orsadafirst.
     ir=$(per_frame Elapse,atsElapse "$plugin" "$state")
-    f=${floor[$(family "$plugin")]}
+    f=${floor[$floor_name]}
     printf '%-28s %12s %12s %7s\n' "$plugin/Elapse/$state" "$ir" "$f" \
         "$(awk -v a="$ir" -v b="$f" 'BEGIN { printf "%.2f", a / b }')"
     counted=$((counted + 1))

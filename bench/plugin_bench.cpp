@@ -109,7 +109,7 @@ constexpr double batchTargetNs = 20000.0;
 // `rounds` rounds of a batch of the call and a batch of its floor, each side first in every other round.
 void measurePass(const Case& c, const atsbench::FloorLibrary& floors, int rounds, Measured& m) {
     const atshost::PluginApi& api = c.library->api();
-    const atshost::PluginApi& floorApi = floors.api(c.family);
+    const atshost::PluginApi& floorApi = floors.api(c.family, c.state->squareRoot);
     c.state->enter(api);
     if (c.call.entry != atshost::Entry::Elapse) {
         atsbench::HostArrays& arrays = atsbench::hostArrays();
@@ -145,7 +145,7 @@ std::vector<Case> allCases(const std::vector<std::shared_ptr<atshost::PluginLibr
         const atsbench::BuiltPlugin& plugin = plugins[i];
         for (const atsbench::FrameState& state : atsbench::frameStates(plugin.family)) {
             Case c{.name = fmt::format("{}/Elapse/{}", plugin.name, state.name),
-                   .floor = fmt::format("floor/Elapse/{}", atsbench::familyName(plugin.family)),
+                   .floor = fmt::format("floor/{}", atsbench::elapseFloor(plugin.family, state.squareRoot).name),
                    .target = elapseTarget(plugin.family),
                    .library = libraries[i],
                    .state = &state,

@@ -24,6 +24,8 @@ step() {
 step ats_bench "$build/bench/ats_bench"
 step instructions.sh bash "$here/instructions.sh" "$build"
 step drive_rate.sh bash "$here/drive_rate.sh" --hold-trace "$build"
+# And `atshost test` over 64 locked scripts on every core against one.
+step suite_rate.sh bash "$here/suite_rate.sh" "$build"
 
 if [[ ${#failed[@]} -gt 0 ]]; then
     echo "make bench: FAILED (${failed[*]}): a target missed or a floor at fault, see above; output in $out"

@@ -84,10 +84,10 @@ void orsadaBraking(const atshost::PluginApi& api) {
 void orsadaFast(const atshost::PluginApi& api) { orsadaRunning(api); }
 
 const FrameState orsadaStates[] = {
-    {"idle", orsadaIdle, vehicle(0.0f)},
-    {"running", orsadaRunning, vehicle(60.0f)},
-    {"braking", orsadaBraking, vehicle(70.0f)},
-    {"fast", orsadaFast, vehicle(110.0f)},
+    {"idle", orsadaIdle, vehicle(0.0f), false},
+    {"running", orsadaRunning, vehicle(60.0f), false},
+    {"braking", orsadaBraking, vehicle(70.0f), false},
+    {"fast", orsadaFast, vehicle(110.0f), false},
 };
 
 // Vantel family: a run under the top limit with the doors closed, the reverser forward and the brake released.
@@ -130,17 +130,18 @@ void vantelStopped(const atshost::PluginApi& api) { vantelPattern(api); }
 
 // The same pattern at 50 km/h, at the distance from the stop (114.2857 m) where the pattern speed, rounded to a
 // float, reaches 50 km/h: one of the rare frames that take the pattern speed's square root (the speed within some
-// parts in 10^7 of the pattern, where the squares cannot tell), the longest there is.
+// parts in 10^7 of the pattern, where the squares cannot tell), the longest there is. Its floor takes one square
+// root too (bench/floor.cpp).
 void vantelPatternRoot(const atshost::PluginApi& api) { vantelPattern(api); }
 
 const FrameState vantelStates[] = {
-    {"idle", vantelIdle, vehicle(0.0f, 0.0, 1000)},
-    {"running", vantelRunning, vehicle(60.0f, 500.0, 1000)},
-    {"braking", vantelBraking, vehicle(120.0f, 500.0, 1000)},
-    {"pattern", vantelPattern, vehicle(60.0f, 900.0, 1000)},
-    {"approach", vantelBelowPattern, vehicle(40.0f, 900.0, 1000)},
-    {"stopped", vantelStopped, vehicle(0.0f, 995.0, 1000)},
-    {"root", vantelPatternRoot, vehicle(50.0f, 885.714294796898, 1000)},
+    {"idle", vantelIdle, vehicle(0.0f, 0.0, 1000), false},
+    {"running", vantelRunning, vehicle(60.0f, 500.0, 1000), false},
+    {"braking", vantelBraking, vehicle(120.0f, 500.0, 1000), false},
+    {"pattern", vantelPattern, vehicle(60.0f, 900.0, 1000), false},
+    {"approach", vantelBelowPattern, vehicle(40.0f, 900.0, 1000), false},
+    {"stopped", vantelStopped, vehicle(0.0f, 995.0, 1000), false},
+    {"root", vantelPatternRoot, vehicle(50.0f, 885.714294796898, 1000), true},
 };
 
 template <class Fn>
@@ -154,7 +155,10 @@ constexpr FloorRoutine floorOf() {
     else static_assert(!sizeof(Fn), "a prototype of the entry-point list without a floor");
 }
 
-FloorRoutine elapseFloor(Family family) {
+}  // namespace
+
+FloorRoutine elapseFloor(Family family, bool squareRoot) {
+    if (squareRoot && family == Family::Vantel) return {"floorElapseVantelRoot", "Elapse/vantel-root"};
     switch (family) {
         case Family::Orsada: return {"floorElapseOrsada", "Elapse/orsada"};
         case Family::OrsadaFirst: return {"floorElapseFirst", "Elapse/orsadafirst"};
@@ -162,6 +166,8 @@ FloorRoutine elapseFloor(Family family) {
     }
     return {};
 }
+
+namespace {
 
 // The Vantel event calls that set slots of the plug-in's own panel and sound (bench/floor.cpp), with the arguments
 // of eventCalls().
@@ -178,10 +184,11 @@ std::optional<FloorRoutine> vantelSlotFloor(atshost::Entry entry) {
     }
 }
 
-atshost::PluginApi bindFloors(void* handle, Family family) {
-    return atshost::bindEntryPoints(floorModulePath, [handle, family](const char* name) -> void* {
+atshost::PluginApi bindFloors(void* handle, Family family, bool squareRoot = false) {
+    return atshost::bindEntryPoints(floorModulePath, [handle, family, squareRoot](const char* name) -> void* {
         const auto entry = atshost::entryNamed(name);
-        const std::string symbol(floorRoutine(family, *entry).symbol);
+        const std::string symbol(*entry == atshost::Entry::Elapse ? elapseFloor(family, squareRoot).symbol
+                                                                  : floorRoutine(family, *entry).symbol);
         void* found = dlsym(handle, symbol.c_str());
         if (found == nullptr) throw std::runtime_error(std::string(floorModulePath) + ": missing " + symbol);
         return found;
@@ -255,7 +262,7 @@ ATS_VEHICLESPEC vehicleSpecArgument() {
 }
 
 FloorRoutine floorRoutine(Family family, atshost::Entry entry) {
-    if (entry == atshost::Entry::Elapse) return elapseFloor(family);
+    if (entry == atshost::Entry::Elapse) return elapseFloor(family, false);
     if (family == Family::Vantel) {
         if (const auto slots = vantelSlotFloor(entry)) return *slots;
     }
@@ -275,6 +282,7 @@ FloorLibrary::FloorLibrary() {
         orsada_ = bindFloors(handle_, Family::Orsada);
         orsadaFirst_ = bindFloors(handle_, Family::OrsadaFirst);
         vantel_ = bindFloors(handle_, Family::Vantel);
+        vantelRoot_ = bindFloors(handle_, Family::Vantel, true);
     } catch (...) {
         dlclose(handle_);
         throw;
@@ -283,7 +291,8 @@ FloorLibrary::FloorLibrary() {
 
 FloorLibrary::~FloorLibrary() { dlclose(handle_); }
 
-const atshost::PluginApi& FloorLibrary::api(Family family) const noexcept {
+const atshost::PluginApi& FloorLibrary::api(Family family, bool squareRoot) const noexcept {
+    if (squareRoot && family == Family::Vantel) return vantelRoot_;
     switch (family) {
         case Family::Orsada: return orsada_;
         case Family::OrsadaFirst: return orsadaFirst_;

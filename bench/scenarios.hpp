@@ -31,12 +31,14 @@ struct BuiltPlugin {
 // The plug-ins of this build that the benchmarks know, in a fixed order.
 std::vector<BuiltPlugin> builtPlugins();
 
-// One state that frames are measured in: the calls that lead there from a freshly loaded library, and the vehicle
-// state that every measured frame passes.
+// One state that frames are measured in: the calls that lead there from a freshly loaded library, the vehicle
+// state that every measured frame passes, and whether its frames take a square root, which their floor then takes
+// too.
 struct FrameState {
     std::string_view name;
     void (*enter)(const atshost::PluginApi& api);
     ATS_VEHICLESTATE vehicle;
+    bool squareRoot;
 };
 
 std::span<const FrameState> frameStates(Family family);
@@ -56,6 +58,9 @@ struct FloorRoutine {
 };
 FloorRoutine floorRoutine(Family family, atshost::Entry entry);
 
+// The floor of the frames of a state: the family's, or with the square root (FrameState::squareRoot).
+FloorRoutine elapseFloor(Family family, bool squareRoot);
+
 // The floor module, bound for each family like a plug-in: every entry point is its floor for the family.
 class FloorLibrary {
 public:
@@ -64,13 +69,15 @@ public:
     FloorLibrary(const FloorLibrary&) = delete;
     FloorLibrary& operator=(const FloorLibrary&) = delete;
 
-    const atshost::PluginApi& api(Family family) const noexcept;
+    // Every entry point its floor for the family; with `squareRoot`, Elapse is the floor that takes one.
+    const atshost::PluginApi& api(Family family, bool squareRoot = false) const noexcept;
 
 private:
     void* handle_ = nullptr;
     atshost::PluginApi orsada_;
     atshost::PluginApi orsadaFirst_;
     atshost::PluginApi vantel_;
+    atshost::PluginApi vantelRoot_;
 };
 
 // The host's panel and sound arrays.

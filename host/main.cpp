@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
             case atshost::CommandLine::Command::Cab: return atshost::cabCommand(line.cab);
             case atshost::CommandLine::Command::Diff: return atshost::diffCommand(line.diff);
             case atshost::CommandLine::Command::Demo: return atshost::demoCommand(line.demo, argv[0]);
+            case atshost::CommandLine::Command::Test: return atshost::testCommand(line.test);
             case atshost::CommandLine::Command::None: break;
         }
     } catch (const std::exception& e) {

@@ -1,13 +1,15 @@
 // The recorder: a plug-in to the host and a host to the protection plug-in it wraps. It forwards every call to the
-// plug-in unchanged and gives the host exactly what the plug-in gives, and it writes each run (Initialize to the
-// next Initialize or Dispose) as a call script with what the plug-in answered, through the locked-script writer of
-// `atshost lock`. The scripts replay with `atshost run PLUGIN SCRIPT`.
+// plug-in unchanged and gives the host exactly what the plug-in gives, and it writes everything the plug-in receives
+// from its Load to its Dispose (every run and restart, and the calls before the first run) as one call script with
+// what the plug-in answered, through the locked-script writer of `atshost lock`. The script replays with
+// `atshost run PLUGIN SCRIPT` from a freshly loaded plug-in, as the recording began.
 //
-// Safe inside a host: in a frame of the steady state it allocates nothing and makes no system call (the text goes
-// into a fixed buffer that is written out when full); no call throws. What goes wrong (the settings, a plug-in that
-// does not load or answers another interface version, a recording that cannot be written) is written to
-// atsrecord.log beside the recorder. Without a plug-in the recorder answers as one that writes no slot and returns
-// the driver's own handles; when a recording cannot be written, it stops recording and goes on forwarding.
+// Safe inside a host: in a frame it allocates nothing and makes no system call. The text goes into a ring in memory
+// that the recorder's writer thread writes out, whole lines at a time, at least every 200 ms (recording_stream.hpp);
+// no call throws. What goes wrong is written to atsrecord.log beside the recorder. The protection outlives every
+// fault of recording: whenever the settings name a plug-in that loads, it runs, and a fault of the other settings or
+// of the output leaves the run unrecorded. Only a plug-in that is not named or does not load leaves the recorder
+// without one: it then answers as one that writes no slot and returns the driver's own handles.
 #pragma once
 
 #include <array>
@@ -18,14 +20,14 @@
 #include "host/plugin/calls.hpp"
 #include "host/plugin/plugin_library.hpp"
 #include "host/script/script_writer.hpp"
-#include "recorder/recorder_files.hpp"
+#include "recorder/recording_stream.hpp"
 
 namespace atsrecord {
 
 class Recorder {
 public:
-    // A host that unloads the recorder or ends without Dispose: the run is written to its end (the plug-in is not
-    // called nor unloaded, see library_).
+    // A host that unloads the recorder or ends without Dispose: the recording is written to its end (the plug-in is
+    // not called nor unloaded, see library_).
     ~Recorder();
     void load() noexcept;
     void dispose() noexcept;
@@ -34,17 +36,19 @@ public:
     void call(const atshost::Call& call) noexcept;
     ATS_HANDLES elapse(const ATS_VEHICLESTATE& state, std::int32_t* panel, std::int32_t* sound) noexcept;
 
+    // The most frames of a stand that one Elapse line of a recording holds: half a second at 60 frames a second.
+    static constexpr std::int32_t runLimit = 30;
+
 private:
-    static constexpr std::size_t bufferSize = 1 << 18;
-    static constexpr std::size_t lineSize = 1 << 15;  // longer than any line of a script
+    static constexpr std::size_t bufferSize = 1 << 14;
 
     void loadPlugin();
-    void startRun() noexcept;
-    void endRun() noexcept;
-    void stopRecording() noexcept;  // the recording cannot be written
+    void startRecording() noexcept;
+    void endRecording() noexcept;
+    void notRecorded(const std::string& why) noexcept;  // from here on, and logged
     void fault(const std::string& what) noexcept;
+    static void logLine(void* self, const std::string& line) noexcept;
     static bool writeOut(void* self, std::string_view text) noexcept;
-    bool writeLines(std::string_view text) noexcept;
 
     std::string folder_;  // of atsrecord, ending in a separator
     std::string output_;  // the folder for the recordings, as the settings name it
@@ -57,19 +61,16 @@ private:
     bool loadedItself_ = false;
 
     ATS_HANDLES driver_{};  // what Elapse returns without a plug-in: the handles as the host last reported them
-    atshost::Call spec_{};  // the latest SetVehicleSpec
-    bool specGiven_ = false;
 
-    int sequence_ = 0;  // of the latest recording's name
-    std::string script_;  // its name as messages give it
-    std::string scriptPath_;  // its path
-    NewFile out_;
+    // The recording of this load: nothing is written before its first frame, and a load without a frame leaves none.
     bool recording_ = false;
+    bool framed_ = false;
+    bool specGiven_ = false;
+    bool initialized_ = false;
+    bool sinkMayWrite_ = false;  // at the end, off the frames: a full ring is written out on this thread
     std::array<char, bufferSize> buffer_{};
     atshost::ScriptWriter writer_{buffer_, writeOut, this};
-    // The line begun at the end of the text written out so far: the file ends at a line end after every write.
-    std::array<char, lineSize> line_{};
-    std::size_t lineUsed_ = 0;
+    RecordingStream stream_;
     std::array<std::int32_t, atshost::slotCount> panelBefore_{};
     std::array<std::int32_t, atshost::slotCount> soundBefore_{};
 };

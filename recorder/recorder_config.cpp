@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+
+#include "host/input/text_input.hpp"
 
 namespace atsrecord {
 namespace {
@@ -28,35 +31,105 @@ std::string lower(std::string_view text) {
     return out;
 }
 
+void putUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xc0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xe0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    }
+}
+
 }  // namespace
+
+ConfigText decodeConfig(std::string_view bytes) {
+    ConfigText out;
+    auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+    if (starts(std::string_view("\xff\xfe\0\0", 4)) || starts(std::string_view("\0\0\xfe\xff", 4))) {
+        out.error = "atsrecord.ini is UTF-32, which the recorder does not read: save it as UTF-8 or UTF-16";
+        return out;
+    }
+    if (starts("\xef\xbb\xbf")) {
+        out.text = bytes.substr(3);
+        return out;
+    }
+    const bool little = starts("\xff\xfe");
+    if (!little && !starts("\xfe\xff")) {
+        out.text = bytes;
+        return out;
+    }
+    const std::string name = little ? "UTF-16 (little-endian)" : "UTF-16 (big-endian)";
+    bytes.remove_prefix(2);
+    if (bytes.size() % 2 != 0) {
+        out.error = "atsrecord.ini is " + name + " but ends in half a character";
+        return out;
+    }
+    auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<std::uint32_t>(little ? a | (b << 8) : (a << 8) | b);
+    };
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        std::uint32_t code = unit(i);
+        if (code >= 0xd800 && code < 0xdc00 && i + 2 < bytes.size() && unit(i + 2) >= 0xdc00 && unit(i + 2) < 0xe000) {
+            code = 0x10000 + ((code - 0xd800) << 10) + (unit(i + 2) - 0xdc00);
+            i += 2;
+        } else if (code >= 0xd800 && code < 0xe000) {
+            out.error = "atsrecord.ini is " + name + " but holds half of a surrogate pair at byte " +
+                        std::to_string(i + 2);
+            return out;
+        }
+        putUtf8(out.text, code);
+    }
+    return out;
+}
 
 ConfigRead parseConfig(std::string_view text) {
     ConfigRead read;
     if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
-    bool seen[2] = {false, false};
+    int lines[2] = {0, 0};  // of plugin and output
+    std::string values[2];
+    auto fault = [&](const std::string& what) {
+        if (read.error.empty()) read.error = what;
+    };
     for (int number = 1; !text.empty(); ++number) {
         const std::size_t nl = text.find('\n');
         const std::string_view line = trim(withoutComment(text.substr(0, nl)));
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
         if (line.empty()) continue;
-        auto fail = [&](const std::string& what) {
-            read.error = "atsrecord.ini:" + std::to_string(number) + ": " + what;
-            return read;
-        };
+        const std::string at = "atsrecord.ini:" + std::to_string(number) + ": ";
         const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) return fail("expected name = value");
-        const std::string name = lower(trim(line.substr(0, equals)));
+        if (equals == std::string_view::npos) {
+            fault(at + "expected name = value, got " + atshost::quoted(line));
+            continue;
+        }
+        const std::string_view written = trim(line.substr(0, equals));
+        const std::string name = lower(written);
         std::string_view value = trim(line.substr(equals + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         const int which = name == "plugin" ? 0 : name == "output" ? 1 : -1;
-        if (which < 0) return fail("unknown setting '" + std::string(trim(line.substr(0, equals))) + "' (plugin, output)");
-        if (seen[which]) return fail(name + " is given twice");
-        if (value.empty()) return fail(name + " has no value");
-        seen[which] = true;
-        (which == 0 ? read.config.plugin : read.config.output) = std::string(value);
+        if (which < 0) {
+            fault(at + "unknown setting " + atshost::quoted(written) + " (plugin, output)");
+            continue;
+        }
+        if (++lines[which] == 2) fault(at + name + " is given twice");
+        if (value.empty()) fault(at + name + " has no value");
+        values[which] = std::string(value);
     }
-    if (!seen[0]) read.error = "atsrecord.ini: no plugin line (plugin = the plug-in to run)";
-    else if (!seen[1]) read.error = "atsrecord.ini: no output line (output = the folder for the recorded scripts)";
+    if (lines[0] == 0) fault("atsrecord.ini: no plugin line (plugin = the plug-in to run)");
+    if (lines[1] == 0) fault("atsrecord.ini: no output line (output = the folder for the recorded scripts)");
+    // Named by one line alone: a second line leaves it in doubt, and names nothing.
+    if (lines[0] == 1) read.config.plugin = values[0];
+    if (lines[1] == 1) read.config.output = values[1];
     return read;
 }
 

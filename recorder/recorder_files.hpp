@@ -1,8 +1,10 @@
-// What the recorder asks of the system: where its own library lies, a folder for the recordings, a file that is
-// created new and written in large pieces, and a line added to the log. Everything here is made outside the frames
-// of the steady state: at Load, at Initialize, at Dispose, and when the buffer of a recording is full.
+// What the recorder asks of the system: where its own library lies, a folder for the recordings, a file written at
+// given places, named once it holds whole lines, and a line added to the log. Paths are UTF-8; on Windows every one
+// crosses to the system as wide characters. Nothing here is called in a frame: at Load, at Dispose, and on the
+// writer thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,20 +17,21 @@ std::string ownFolder();
 // Whether both files can be read and hold the same bytes.
 bool sameContents(const std::string& a, const std::string& b);
 
-// `name` relative to `folder` (ending in a separator), or `name` itself when it is an absolute path.
+// `name` relative to `folder` (ending in a separator), or `name` itself when it is an absolute path. On Windows a
+// '/' of `name` is written '\', so that the path has one separator throughout.
 std::string besides(const std::string& folder, const std::string& name);
 
 // The file name without its folder and extension: "Ats" for "plugins/Ats.dll".
 std::string stemOf(const std::string& path);
 
-// A path of the settings (UTF-8, or on Windows also the system's code page) as the calls below take it: on Windows,
-// the system's code page, as the recorder's own folder comes; elsewhere as it is. False when the path has a letter
-// that the code page has not.
-bool toSystemPath(std::string& path);
-// Such a path back in UTF-8, as atshost's loader (PluginLibrary) takes every path; elsewhere as it is.
-std::string fromSystemPath(const std::string& path);
+// A path that the plug-in loader opens: on Windows, for a path with letters beyond ASCII, the system's short name of
+// it when it has one in ASCII (the loader's calls may take the code page's letters only); else the path itself.
+std::string loadablePath(const std::string& path);
 
-// The system's text for the latest error of the calls below.
+// The separator of the system's paths.
+char separator();
+
+// The system's text for the latest error of the calls below, on this thread.
 std::string lastError();
 
 // `path` as a folder: there already, or made now (one level). Returns why not ("is not a folder", the system's
@@ -44,13 +47,21 @@ bool appendLine(const std::string& path, std::string_view line);
 // Reads a whole file. False when it cannot be opened or read.
 bool readWhole(const std::string& path, std::string& text);
 
-// A file made new for writing: never one that is there already.
+// This process's number, for a name no other process uses.
+std::uint32_t processNumber();
+
+// A file made new under a name of its own, written at given places, and given its name once it holds something:
+// a recording is never an empty file, and never written over.
 class NewFile {
 public:
     enum class Made { Yes, Exists, Failed };
     Made create(const std::string& path) noexcept;
-    // All of `bytes` or false (a full disk, a failing device).
-    bool write(std::string_view bytes) noexcept;
+    // All of `bytes` at `offset`, or false (a full disk, a failing device).
+    bool writeAt(std::uint64_t offset, std::string_view bytes) noexcept;
+    // Cuts the file to `size` bytes (what a failed write left beyond).
+    bool truncate(std::uint64_t size) noexcept;
+    // The file, still open, under the name `to`, when no file has that name. The handle stays valid.
+    Made rename(const std::string& from, const std::string& to) noexcept;
     void close() noexcept;
     bool isOpen() const noexcept;
 

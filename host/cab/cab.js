@@ -52,7 +52,29 @@
     if (!res.ok) throw new Error(`${path}: ${res.status}`);
     return res.json();
   }
-  const send = (body) => api('/api/control', body).catch(() => {});
+  // Every command goes through one queue, one request at a time and numbered from the view's nextSeq, so that the
+  // cab applies them in the order the driver made them even when they come quicker than the frames (the cab holds
+  // a numbered command that overtakes another, and refuses one it has had).
+  const outbox = { queue: [], seq: 0, sending: null };
+  function send(body) {
+    outbox.queue.push(body);
+    if (!outbox.sending) outbox.sending = drain().finally(() => { outbox.sending = null; });
+    return outbox.sending;
+  }
+  async function drain() {
+    while (outbox.queue.length && !state.over) {
+      const body = outbox.queue.shift();
+      if (!outbox.seq) outbox.seq = state.view?.nextSeq ?? 1;
+      const numbered = { ...body, seq: outbox.seq };
+      outbox.seq += 1;
+      try {
+        await api('/api/control', numbered);
+      } catch (e) {
+        lost(e);
+        return;
+      }
+    }
+  }
   function ended(how) {
     const lock = state.info.lock;
     $('status').textContent = `ended: ${how}`;
@@ -182,7 +204,7 @@
     const series = [
       {},
       { label: 'speed km/h', points: { show: false }, stroke: '#1f5fbf', width: 2, scale: 'kmh' },
-      { label: 'limit km/h', stroke: '#d08000', width: 2, dash: [6, 4], scale: 'kmh', points: { show: false } },
+      { label: 'supervised limit as the panel shows it', stroke: '#d08000', width: 2, dash: [6, 4], scale: 'kmh', points: { show: false } },
       { label: 'brake returned', stroke: '#c0392b', width: 1.5, scale: 'notch', paths: uPlot.paths.stepped({ align: 1 }), points: { show: false } },
       { label: 'power returned', stroke: '#2e8b57', width: 1.5, scale: 'notch', paths: uPlot.paths.stepped({ align: 1 }), points: { show: false } },
     ];
@@ -384,9 +406,13 @@
   $('stop').addEventListener('click', async () => {
     if (state.over || state.stopping) return;
     state.stopping = true;
+    await outbox.sending;
     await state.polling;
     try {
-      if (await api('/api/control', { do: 'stop' })) {
+      if (!outbox.seq) outbox.seq = state.view?.nextSeq ?? 1;
+      const seq = outbox.seq;
+      outbox.seq += 1;
+      if (await api('/api/control', { do: 'stop', seq })) {
         ended('stopped from this page');
         return;
       }
@@ -473,10 +499,33 @@
     setTimeout(poll, 100);
   }
 
-  api('/api/cab').then((info) => {
+  // The page asks for the cab until it has it: while another page drives it, the banner says so, and once that page
+  // has gone silent (closed, or asleep) this one takes over and says so.
+  async function begin() {
+    const res = await fetch('/api/cab', { headers });
+    if (res.status === 403) {
+      const why = (await res.text()).trim();
+      if (!/another page drives this cab/.test(why)) {
+        refuse(`${why}: this page does not drive the cab.`);
+        return;
+      }
+      const banner = $('banner');
+      banner.hidden = false;
+      banner.textContent = `${why.replace(/^refused: a/, 'A')}. This page asks again every second.`;
+      setTimeout(() => begin().catch(() => {}), 1000);
+      return;
+    }
+    if (!res.ok) throw new Error(`/api/cab: ${res.status}`);
+    const info = await res.json();
     state.info = info;
+    state.tookOver = res.headers.get('X-Cab-Took-Over') === '1';
     build(info);
+    if (state.tookOver) {
+      $('banner').hidden = false;
+      $('banner').textContent = 'This page took the cab over from a page that had gone silent.';
+    }
     document.body.classList.add('ready');
     poll();
-  }).catch(() => {});
+  }
+  begin().catch(() => {});
 })();

@@ -20,11 +20,12 @@ bool sameSecret(std::string_view a, std::string_view b) noexcept {
     return differ == 0;
 }
 
-CabGuard::CabGuard(std::string token, std::uint16_t port)
+CabGuard::CabGuard(std::string token, std::uint16_t port, std::function<Clock::time_point()> now)
     : token_(std::move(token)),
       port_(port),
       host_(fmt::format("127.0.0.1:{}", port)),
-      origin_(fmt::format("http://127.0.0.1:{}", port)) {}
+      origin_(fmt::format("http://127.0.0.1:{}", port)),
+      now_(std::move(now)) {}
 
 std::string CabGuard::address() const { return fmt::format("http://{}/?token={}", host_, token_); }
 
@@ -45,9 +46,25 @@ std::optional<std::string> CabGuard::refusal(const CabRequest& request) {
                                 std::string_view::npos;
     if (!wellFormed) return "refused: the request carries no page id (X-Cab-Claim)";
     const std::lock_guard lock(mutex_);
-    if (claim_.empty()) claim_ = std::string(claim);
-    if (!sameSecret(claim, claim_)) return "refused: another page drives this cab";
+    const Clock::time_point now = now_();
+    if (claim_.empty()) {
+        claim_ = std::string(claim);
+    } else if (!sameSecret(claim, claim_)) {
+        if (now - lastSeen_ < claimSilence) {
+            return fmt::format("refused: another page drives this cab (it is this page's once that one has been "
+                               "silent for {} s)",
+                               std::chrono::duration_cast<std::chrono::seconds>(claimSilence).count());
+        }
+        claim_ = std::string(claim);
+        tookOver_ = claim_;
+    }
+    lastSeen_ = now;
     return std::nullopt;
+}
+
+bool CabGuard::tookOver(std::string_view claim) const {
+    const std::lock_guard lock(mutex_);
+    return !tookOver_.empty() && sameSecret(claim, tookOver_);
 }
 
 }  // namespace atshost

@@ -5,12 +5,16 @@
 //   - it has no Origin header, or exactly http://127.0.0.1:PORT (no cross-site requests);
 //   - it carries the token: the page in its query (?token=), the API in the X-Cab-Token header, which a page of
 //     another origin cannot send without a preflight that is never answered;
-//   - for the API, it comes from the page that claimed the cab first: the page sends an id of its own in X-Cab-Claim
-//     (kept in the tab's sessionStorage, so that a reload of that tab keeps the cab), and a second page is refused.
+//   - for the API, it comes from the page that claimed the cab: the page sends an id of its own in X-Cab-Claim
+//     (kept in the tab's sessionStorage, so that a reload of that tab keeps the cab), and a second page is refused
+//     while the first one polls. A page that has sent nothing for claimSilence (closed, or its tab asleep) loses its
+//     claim to the next page that asks, which is told that it took the cab over.
 // The token is compared in constant time. Nothing here knows HTTP: the server hands over the header values.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,7 +39,11 @@ struct CabRequest {
 
 class CabGuard {
 public:
-    CabGuard(std::string token, std::uint16_t port);
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::duration claimSilence = std::chrono::seconds(5);
+
+    // `now` is the clock the claim's silence is measured by (a test drives its own).
+    CabGuard(std::string token, std::uint16_t port, std::function<Clock::time_point()> now = Clock::now);
 
     // Why the request is refused (the text of the 403 answer), or nothing when it may be served.
     std::optional<std::string> refusal(const CabRequest& request);
@@ -46,6 +54,8 @@ public:
     std::string address() const;
     // True once a page has claimed the cab.
     bool claimed() const;
+    // True when `claim` took the cab over from a page that had gone silent.
+    bool tookOver(std::string_view claim) const;
 
 private:
     std::string token_;
@@ -54,6 +64,9 @@ private:
     std::string origin_;  // http://127.0.0.1:PORT
     mutable std::mutex mutex_;
     std::string claim_;   // the page that drives the cab, once one has claimed it
+    std::string tookOver_;  // the page that took the cab over from a silent one, if one did
+    std::function<Clock::time_point()> now_;
+    Clock::time_point lastSeen_{};  // the claiming page's latest request
 };
 
 }  // namespace atshost

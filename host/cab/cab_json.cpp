@@ -109,7 +109,8 @@ std::string cabViewJson(const CabView& view) {
              {"paused", view.paused},
              {"speed", view.speed},
              {"ended", view.ended ? json(*view.ended) : json(nullptr)},
-             {"eventCount", view.eventCount}};
+             {"eventCount", view.eventCount},
+             {"nextSeq", view.nextSeq}};
     json ahead = json::array();
     for (const CabAhead& a : view.ahead) {
         json item{{"station", a.station}, {"index", a.index}, {"at", a.at}, {"name", a.name}};
@@ -127,9 +128,9 @@ std::string cabViewJson(const CabView& view) {
     }
     out["points"] = std::move(points);
     json events = json::array();
-    for (const DriveRecorder::Event& e : view.events) {
+    for (const DriveHistory::Event& e : view.events) {
         events.push_back({{"t", e.t}, {"x", finite(e.x)}, {"v", finite(std::fabs(static_cast<double>(e.v)))},
-                          {"kind", DriveRecorder::kindName(e.kind)}, {"text", e.text}});
+                          {"kind", DriveHistory::kindName(e.kind)}, {"text", e.text}});
     }
     out["events"] = std::move(events);
     // Text the plug-in's names or a drive file put in stays valid JSON even when it is no valid UTF-8.
@@ -140,9 +141,33 @@ std::string cabErrorJson(std::string_view text) {
     return json{{"error", std::string(text)}}.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+namespace {
+
+CabCommand parseNumbered(const json& request);
+
+}  // namespace
+
 CabCommand parseCabCommand(std::string_view body) {
     const json request = json::parse(body, nullptr, false);
     if (request.is_discarded() || !request.is_object()) throw std::invalid_argument("the body is no JSON object");
+    if (!request.contains("seq")) return parseNumbered(request);
+    // A numbered command: its number first, so that a command the cab cannot read still takes its place in line.
+    const std::int32_t seq = int32Field(request, "seq");
+    if (seq < 1) throw std::invalid_argument("\"seq\" counts from 1");
+    CabCommand command;
+    try {
+        command = parseNumbered(request);
+    } catch (const std::invalid_argument& e) {
+        command.kind = CabCommand::Kind::Refused;
+        command.refused = e.what();
+    }
+    command.seq = static_cast<std::uint64_t>(seq);
+    return command;
+}
+
+namespace {
+
+CabCommand parseNumbered(const json& request) {
     const auto what = request.find("do");
     if (what == request.end() || !what->is_string()) throw std::invalid_argument("\"do\" must name a command");
     const std::string name = what->get<std::string>();
@@ -186,5 +211,7 @@ CabCommand parseCabCommand(std::string_view body) {
     }
     throw std::invalid_argument(fmt::format("unknown command \"{}\"", name.substr(0, 40)));
 }
+
+}  // namespace
 
 }  // namespace atshost

@@ -25,7 +25,8 @@ std::string cabViewJson(const CabView& view);
 // {"error": TEXT}, the answer to a refused command.
 std::string cabErrorJson(std::string_view text);
 
-// The command a posted body asks for. Throws std::invalid_argument naming what is wrong with it.
+// The command a posted body asks for. Throws std::invalid_argument naming what is wrong with it; a body with a
+// valid "seq" gives a Refused command of that number instead, which keeps its place in the page's order.
 CabCommand parseCabCommand(std::string_view body);
 
 }  // namespace atshost

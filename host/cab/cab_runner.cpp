@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 
+#include <fmt/format.h>
+
 namespace atshost {
 namespace {
 
@@ -21,28 +23,53 @@ constexpr std::size_t aheadCount = 12;
 
 std::optional<std::string> CabRunner::queue(const CabCommand& command, const Drive& drive, const Profile* profile) {
     using K = CabCommand::Kind;
-    if (command.kind == K::Control) {
-        if (auto refused = controlRefusal(drive, profile, command.control)) return refused;
-    }
+    std::optional<std::string> refused;
+    if (command.kind == K::Refused) refused = command.refused;
+    if (command.kind == K::Control) refused = controlRefusal(drive, profile, command.control);
     {
         const std::lock_guard lock(mutex_);
-        switch (command.kind) {
-            case K::Control: controls_.push_back(command.control); break;
-            case K::Pause: paused_ = true; break;
-            case K::Resume: paused_ = false; break;
-            case K::Frame:
-                paused_ = true;
-                singleFrames_ += 1;
-                break;
-            case K::Speed: speed_ = command.speed; break;
-            case K::Stop:
-                stopping_ = true;
-                pageStopped_ = true;
-                break;
+        if (command.seq == 0) {
+            if (refused) return refused;
+            take(command);
+        } else {
+            if (command.seq < nextSeq_ || held_.contains(command.seq)) {
+                return fmt::format("command {} came before (the next one due is {})", command.seq, nextSeq_);
+            }
+            if (command.seq - nextSeq_ >= heldCommands) {
+                return fmt::format("command {} is too far ahead of {}, the next one due", command.seq, nextSeq_);
+            }
+            // A refused command keeps its place, as nothing, so that the ones after it are not held for ever.
+            CabCommand kept = command;
+            if (refused) kept.kind = K::Refused;
+            held_.emplace(command.seq, std::move(kept));
+            for (auto it = held_.find(nextSeq_); it != held_.end(); it = held_.find(nextSeq_)) {
+                take(it->second);
+                held_.erase(it);
+                nextSeq_ += 1;
+            }
         }
     }
     wake_.notify_one();
-    return std::nullopt;
+    return refused;
+}
+
+void CabRunner::take(const CabCommand& command) {
+    using K = CabCommand::Kind;
+    switch (command.kind) {
+        case K::Control: controls_.push_back(command.control); break;
+        case K::Pause: paused_ = true; break;
+        case K::Resume: paused_ = false; break;
+        case K::Frame:
+            paused_ = true;
+            singleFrames_ += 1;
+            break;
+        case K::Speed: speed_ = command.speed; break;
+        case K::Stop:
+            stopping_ = true;
+            pageStopped_ = true;
+            break;
+        case K::Refused: break;
+    }
 }
 
 void CabRunner::stop(std::string why) {
@@ -77,6 +104,7 @@ CabView CabRunner::view(std::int64_t afterFrame, std::size_t fromEvent) const {
         if (p.frame > afterFrame) v.points.push_back(p);
     }
     v.eventCount = firstEvent_ + events_.size();
+    v.nextSeq = nextSeq_;
     const std::size_t from = std::max(std::min(fromEvent, v.eventCount), firstEvent_);
     v.events.assign(events_.begin() + static_cast<std::ptrdiff_t>(from - firstEvent_), events_.end());
     return v;
@@ -89,16 +117,16 @@ void CabRunner::publish(const CabSim& sim) {
     now_ = now;
     ahead_ = std::move(ahead);
     ended_ = sim.ended();
-    // The record's events that came since, by their number in the run (the record lets its oldest go on a long
+    // The history's events that came since, by their number in the run (the history lets its oldest go on a long
     // session, and so does the runner, keeping the latest viewEvents).
-    const DriveRecorder& record = sim.record();
-    const std::size_t recordFirst = record.eventsBefore();
-    if (firstEvent_ + events_.size() < recordFirst) {
+    const DriveHistory& history = sim.history();
+    const std::size_t historyFirst = history.eventsBefore();
+    if (firstEvent_ + events_.size() < historyFirst) {
         events_.clear();
-        firstEvent_ = recordFirst;
+        firstEvent_ = historyFirst;
     }
-    for (std::size_t n = firstEvent_ + events_.size(); n < recordFirst + record.events().size(); ++n) {
-        events_.push_back(record.events()[n - recordFirst]);
+    for (std::size_t n = firstEvent_ + events_.size(); n < historyFirst + history.events().size(); ++n) {
+        events_.push_back(history.events()[n - historyFirst]);
     }
     while (events_.size() > viewEvents) {
         events_.pop_front();

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,12 +17,16 @@
 
 namespace atshost {
 
-// What a request asks of the cab.
+// What a request asks of the cab. The page numbers its commands 1, 2, 3, ... from the view's nextSeq on (seq 0: not
+// numbered, applied as it arrives); the runner applies numbered ones in their order, holding one that arrives
+// before its predecessor, so that requests the network reorders still reach the plug-in as the driver made them.
 struct CabCommand {
-    enum class Kind : std::uint8_t { Control, Pause, Resume, Frame, Speed, Stop };
+    enum class Kind : std::uint8_t { Control, Pause, Resume, Frame, Speed, Stop, Refused };
     Kind kind = Kind::Control;
     CabControl control;  // Control
     int speed = 1;       // Speed: 1, 4 or 16
+    std::uint64_t seq = 0;
+    std::string refused;  // Refused: why (a numbered command the cab cannot take still takes its number)
 };
 
 // One point of the strip chart.
@@ -42,8 +47,9 @@ struct CabView {
     std::optional<std::string> ended;  // why the cab ended, once it has
     std::vector<CabAhead> ahead;
     std::vector<CabPoint> points;               // the chart's points after the frame asked for
-    std::vector<DriveRecorder::Event> events;   // the events from the number asked for on
+    std::vector<DriveHistory::Event> events;   // the events from the number asked for on
     std::size_t eventCount = 0;                 // events so far
+    std::uint64_t nextSeq = 1;                  // the number the page's next command carries
 };
 
 class CabRunner {
@@ -54,7 +60,11 @@ public:
     // At most this many events go out in one view (a page that reloads gets the latest).
     static constexpr std::size_t viewEvents = 400;
 
-    // The HTTP side. `queue` refuses with a reason a control the drive's train cannot take (controlRefusal).
+    // Numbered commands held for one that has not arrived yet, at most.
+    static constexpr std::size_t heldCommands = 256;
+
+    // The HTTP side. `queue` refuses with a reason a control the drive's train cannot take (controlRefusal), a
+    // numbered command that came before (a repeat) or too far ahead of the next one due.
     std::optional<std::string> queue(const CabCommand& command, const Drive& drive, const Profile* profile);
     CabView view(std::int64_t afterFrame, std::size_t fromEvent) const;
     // The main thread's: ends the run at the next frame boundary (Ctrl-C), and the views say it ended for `why`.
@@ -70,10 +80,13 @@ public:
 
 private:
     void publish(const CabSim& sim);
+    void take(const CabCommand& command);  // under mutex_
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<CabControl> controls_;
+    std::uint64_t nextSeq_ = 1;
+    std::map<std::uint64_t, CabCommand> held_;  // numbered commands that came before their predecessors
     bool paused_ = false;
     int speed_ = 1;
     int singleFrames_ = 0;
@@ -87,7 +100,7 @@ private:
     std::vector<CabAhead> ahead_;
     std::deque<CabPoint> points_;
     // The latest viewEvents events (all that a view sends); events_[0] is the run's event number firstEvent_.
-    std::deque<DriveRecorder::Event> events_;
+    std::deque<DriveHistory::Event> events_;
     std::size_t firstEvent_ = 0;
 };
 

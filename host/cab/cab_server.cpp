@@ -286,6 +286,7 @@ void CabServer::start(CabGuard& guard, CabRunner& runner, const Drive& drive, co
             content(res, http::status::forbidden, *refused + "\n", "text/plain");
             return;
         }
+        if (claim && guard.tookOver(*claim)) res.set("X-Cab-Took-Over", "1");
         const bool get = req.method() == http::verb::get;
         if (get && target.path == "/") {
             // Everything the page needs is inlined; it talks only to this server.

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "host/drive/beacon_name.hpp"
 #include "host/run/drive_sim.hpp"
 #include "host/input/text_input.hpp"
 
@@ -14,8 +15,8 @@ namespace {
 // The last clock a frame may carry: the 32-bit millisecond clock, in seconds.
 constexpr double lastClock = 2147483.0;
 
-// Points the cab's record keeps: it is read for its events, not drawn.
-constexpr std::size_t cabRecordPoints = 1024;
+// Points the cab's history keeps: it is read for its events, not drawn.
+constexpr std::size_t cabHistoryPoints = 1024;
 
 }  // namespace
 
@@ -24,7 +25,7 @@ CabSim::CabSim(const Drive& drive, const Profile* profile, PluginSession& plugin
       profile_(profile),
       plugin_(plugin),
       train_(drive.train),
-      record_(drive, profile, RecordWindow{}, cabRecordPoints, DriveRecorder::EventBound::KeepLatest),
+      history_(drive, profile, HistoryWindow{}, cabHistoryPoints, DriveHistory::EventBound::KeepLatest),
       passed_(drive.beacons.size(), false),
       x_(drive.startLocation) {
     while (nextBeacon_ < drive.beacons.size() && drive.beacons[nextBeacon_].at <= drive.startLocation) ++nextBeacon_;
@@ -101,18 +102,16 @@ void CabSim::passLineBeacon(std::size_t index) {
     passBeacon(plugin_, drive_.beacons[index].data);
 }
 
-std::string CabSim::stationMark() {
-    if (nextStation_ >= drive_.stations.size()) return {};
+void CabSim::markStation() {
+    if (nextStation_ >= drive_.stations.size()) return;
     const LineStation& s = drive_.stations[nextStation_];
     if (x_ > s.at + s.window) {
         ++nextStation_;
-        return fmt::format("[missed {}]", s.name);
-    }
-    if (v_ == 0.0 && std::fabs(x_ - s.at) <= s.window) {
+        plugin_.mark({HostMark::Kind::Missed, s.name});
+    } else if (v_ == 0.0 && std::fabs(x_ - s.at) <= s.window) {
         ++nextStation_;
-        return fmt::format("[station {}]", s.name);
+        plugin_.mark({HostMark::Kind::Station, s.name});
     }
-    return {};
 }
 
 void CabSim::frame() {
@@ -129,9 +128,9 @@ void CabSim::frame() {
     const ATS_HANDLES handles = plugin_.elapse(state);
     frames_ += 1;
     const bool tripped = ats_.frame(t, v_, handles.brake > plugin_.driver().brake);
-    std::string marks = stationMark();
-    if (tripped) marks += marks.empty() ? "[trip]" : "; [trip]";
-    record_.frame(plugin_, t, x_, v_, ats_.braking(), tripped, marks);
+    markStation();
+    if (tripped) plugin_.mark({HostMark::Kind::Trip, {}});
+    history_.frame(plugin_.frame(), t, x_, v_, ats_.braking());
 
     if (x_ >= drive_.length) {
         ended_ = fmt::format("the end of the line at {:g} m", drive_.length);
@@ -168,13 +167,7 @@ std::vector<CabAhead> CabSim::ahead(double metres, std::size_t count) const {
         const LineBeacon& b = drive_.beacons[i];
         if (b.at > x_ + metres) break;
         if (passed_[i]) continue;
-        const NamedBeacon* named = profile_ != nullptr ? profile_->beacon(b.data.type) : nullptr;
-        std::string name = named != nullptr ? named->name
-                                            : fmt::format("beacon {}:{}/{}", b.data.type, b.data.signal, b.data.value);
-        if (profile_ != nullptr) {
-            if (const auto limit = profile_->beaconLimit(b.data, drive_.train.cars)) name += fmt::format(" {:g} km/h", *limit);
-        }
-        list.push_back({false, i, b.at, std::move(name), b.data});
+        list.push_back({false, i, b.at, nameBeacon(profile_, b.data, drive_.train.cars).text, b.data});
     }
     for (std::size_t i = nextStation_; i < drive_.stations.size(); ++i) {
         const LineStation& s = drive_.stations[i];

@@ -12,7 +12,7 @@
 
 #include "host/drive/ats_brake_watch.hpp"
 #include "host/drive/drive.hpp"
-#include "host/drive/drive_record.hpp"
+#include "host/drive/drive_history.hpp"
 #include "host/plugin/plugin_session.hpp"
 #include "host/profile/profile.hpp"
 #include "host/drive/train_model.hpp"
@@ -76,19 +76,19 @@ public:
     CabFrame latest() const;
     // The next beacons and stations within `metres` ahead, nearest first, at most `count`.
     std::vector<CabAhead> ahead(double metres, std::size_t count) const;
-    const DriveRecorder& record() const noexcept { return record_; }
+    const DriveHistory& history() const noexcept { return history_; }
     const Drive& drive() const noexcept { return drive_; }
 
 private:
     void passLineBeacon(std::size_t index);
-    // "[station NAME]" or "[missed NAME]" when the train stops at or runs past the next station.
-    std::string stationMark();
+    // Marks the frame when the train stops at or runs past the next station.
+    void markStation();
 
     const Drive& drive_;
     const Profile* profile_;
     PluginSession& plugin_;
     TrainModel train_;
-    DriveRecorder record_;
+    DriveHistory history_;
     AtsBrakeWatch ats_;
     std::vector<bool> passed_;  // the line's beacons passed, by the train or by hand
     std::size_t nextBeacon_ = 0;

@@ -117,6 +117,8 @@ int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
         {
             const CabStopRequests stopRequests;
             fmt::print(out, "{}\n", guard.address());
+            fmt::print(out, "Open the address in a browser. Ctrl-C ends the cab{}.\n",
+                       options.lock ? fmt::format(" and writes the script to {}", *options.lock) : std::string());
             std::fflush(out);
             server.start(guard, runner, drive, profile ? &*profile : nullptr, infoJson);
             while (!CabStopRequests::stopRequested() && !runner.finished()) {

@@ -1,4 +1,4 @@
-// atshost drive PLUGIN DRIVE [--trace FILE] [--plot FILE] and atshost demo.
+// atshost drive PLUGIN DRIVE [--trace FILE] [--plot FILE] [--report FILE] and atshost demo.
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -10,7 +10,7 @@
 #include "host/commands/command_inputs.hpp"
 #include "host/commands/commands.hpp"
 #include "host/drive/drive.hpp"
-#include "host/drive/drive_record.hpp"
+#include "host/drive/drive_history.hpp"
 #include "host/run/drive_sim.hpp"
 #include "host/output/output_file.hpp"
 #include "host/output/plot_writer.hpp"
@@ -34,11 +34,11 @@ struct DriveOutputs {
     std::optional<std::string> trace;
     std::optional<std::string> plot;
     bool traceChanges = false;
-    RecordWindow window;
+    HistoryWindow window;
     std::optional<std::string> report;
 };
 
-// Points the record keeps: the plot's polylines stay small; a report, which zooms, keeps more detail.
+// Points the history keeps: the plot's polylines stay small; a report, which zooms, keeps more detail.
 constexpr std::size_t plotPoints = 16384;
 constexpr std::size_t reportPoints = 60000;
 
@@ -66,9 +66,9 @@ DriveOutcome runOnce(const Drive& drive, const std::string& pluginPath, const st
                      const DriveOutputs& outputs, const DriveFiles& files, bool timing, std::FILE* err) {
     std::optional<TraceWriter> trace;
     if (files.trace != nullptr) trace.emplace(*files.trace, profile ? &*profile : nullptr, outputs.traceChanges);
-    std::optional<DriveRecorder> record;
+    std::optional<DriveHistory> history;
     if (files.plot != nullptr || files.report != nullptr) {
-        record.emplace(drive, profile ? &*profile : nullptr, outputs.window,
+        history.emplace(drive, profile ? &*profile : nullptr, outputs.window,
                        files.report != nullptr ? reportPoints : plotPoints);
     }
     const std::string title =
@@ -77,7 +77,7 @@ DriveOutcome runOnce(const Drive& drive, const std::string& pluginPath, const st
     PluginSession plugin(pluginPath);
     const auto started = std::chrono::steady_clock::now();
     DriveOutcome outcome;
-    outcome.summary = runDrive(drive, plugin, trace ? &*trace : nullptr, record ? &*record : nullptr);
+    outcome.summary = runDrive(drive, plugin, trace ? &*trace : nullptr, history ? &*history : nullptr);
     plugin.dispose();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     if (timing) {
@@ -86,8 +86,8 @@ DriveOutcome runOnce(const Drive& drive, const std::string& pluginPath, const st
                    static_cast<double>(outcome.summary.frames) / took.count());
     }
     if (trace) trace->finish();
-    if (files.plot != nullptr) files.plot->write(plotSvg(*record, outcome.summary, title));
-    if (files.report != nullptr) files.report->write(reportHtml(*record, outcome.summary, title));
+    if (files.plot != nullptr) files.plot->write(plotSvg(*history, outcome.summary, title));
+    if (files.report != nullptr) files.report->write(reportHtml(*history, outcome.summary, title));
     outcome.failures = checkSummary(drive.path, drive.expects, outcome.summary);
     return outcome;
 }
@@ -154,7 +154,7 @@ int driveCommand(const DriveOptions& options, std::FILE* out, std::FILE* err) {
         Drive drive = readDriveFor(options.drive, options.plugin, options.anyPlugin, options.step);
         const std::optional<Profile> profile = chooseProfile(options.profile, options.plugin, options.anyPlugin);
         if (profile) checkBeaconLimits(drive, *profile);
-        RecordWindow window;
+        HistoryWindow window;
         window.byTime = options.axis != "location";
         if (options.from) window.from = *options.from;
         if (options.to) window.to = *options.to;
@@ -224,7 +224,7 @@ int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, s
             const auto output = [&](const char* suffix) {
                 return shownPath(utf8Of(outDir / fs::path(stem).concat(suffix)));
             };
-            outputs.push_back({output(".csv"), output(".svg"), false, RecordWindow{}, output(".html")});
+            outputs.push_back({output(".csv"), output(".svg"), false, HistoryWindow{}, output(".html")});
             opened.push_back(openOutputs(files, outputs.back(), "--out"));
         }
         // What the demo prints waits for its end too: a drive that fails on bad input leaves no summary behind.

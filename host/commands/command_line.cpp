@@ -38,15 +38,7 @@ void anyPluginFlag(CLI::App* command, bool& anyPlugin, const char* use) {
 CLI::Option* stepOption(CLI::App* command, std::optional<double>& step) {
     const auto convert = [&step](const std::string& text) {
         try {
-            const std::size_t slash = text.find('/');
-            if (slash == std::string::npos) {
-                step = parseFinite(text, "the frame step", -std::numeric_limits<double>::max());
-                return;
-            }
-            const double a = parseFinite(text.substr(0, slash), "the frame step", 0.0);
-            const double b = parseFinite(text.substr(slash + 1), "the frame step", 0.0);
-            if (!(a > 0.0 && b > 0.0)) throw ParseFailure("both parts of a/b must be greater than 0");
-            step = a / b;
+            step = parseDecimalOrRatio(text, "the frame step");
         } catch (const ParseFailure& failure) {
             throw CLI::ValidationError("--step", failure.what());
         }
@@ -71,6 +63,8 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     pluginArgument(runCommand, run.plugin);
     runCommand->add_option("script", run.script, "Call script")->required();
     optional(runCommand, "--trace", run.trace, "Write a CSV trace, one row per frame");
+    optional(runCommand, "--plot", run.plot, "Write an SVG plot of the script's frames, as a drive's");
+    optional(runCommand, "--report", run.report, "Write an HTML report of the script's frames, as a drive's");
     profileOption(runCommand, run.profile, "the slots");
     anyPluginFlag(runCommand, run.anyPlugin, "Run a script");
 
@@ -123,6 +117,18 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     demoCommand->add_option("--plugins", demo.plugins, "Folder of the plug-ins (default: the folder of atshost)");
     demoCommand->add_option("--out", demo.out, "Output folder (default: out)");
 
+    TestOptions& test = line.test;
+    auto* testCommand =
+        app.add_subcommand("test", "Run scripts and drives, each against the plug-in it names, on every core");
+    testCommand->add_option("path", test.paths, "Call scripts, drives and folders of them (searched recursively)");
+    testCommand->add_option("--plugins", test.plugins, "Folder of the plug-ins (default: the folder of atshost)");
+    testCommand->add_option("--jobs", test.jobs, "Files run at once (default: every core)")->check(CLI::Range(1, 4096));
+    optional(testCommand, "--junit", test.junit, "Write JUnit XML: one test case per file");
+    testCommand->add_flag("--coverage", test.coverage, "Print what the suite never exercised of each plug-in");
+    optional(testCommand, "--coverage-json", test.coverageJson, "Write the same as JSON (implies --coverage)");
+    optional(testCommand, "--report-failures", test.reportFailures, "Write each failing file's HTML report here");
+    optional(testCommand, "--child", test.child, "")->group("");
+
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -144,6 +150,7 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     else if (*cabCommand) line.command = CommandLine::Command::Cab;
     else if (*diffCommand) line.command = CommandLine::Command::Diff;
     else if (*demoCommand) line.command = CommandLine::Command::Demo;
+    else if (*testCommand) line.command = CommandLine::Command::Test;
     if (line.command == CommandLine::Command::Drive) {
         // --from and --to choose the part of the drive the plot and the report show.
         for (const auto& [name, value] : {std::pair{"--from", drive.from}, std::pair{"--to", drive.to}}) {
@@ -158,7 +165,7 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
         }
     }
     if (line.command == CommandLine::Command::None) {
-        fmt::print(err, "atshost: a command is required: run, drive, lock, cab, diff or demo (atshost --help)\n");
+        fmt::print(err, "atshost: a command is required: run, drive, lock, cab, diff, demo or test (atshost --help)\n");
         return 2;
     }
     return -1;

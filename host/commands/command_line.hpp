@@ -10,7 +10,7 @@
 namespace atshost {
 
 struct CommandLine {
-    enum class Command : std::uint8_t { None, Version, Run, Drive, Lock, Cab, Diff, Demo };
+    enum class Command : std::uint8_t { None, Version, Run, Drive, Lock, Cab, Diff, Demo, Test };
     Command command = Command::None;
     RunOptions run;
     DriveOptions drive;
@@ -18,6 +18,7 @@ struct CommandLine {
     CabOptions cab;
     DiffOptions diff;
     DemoOptions demo;
+    TestOptions test;
 };
 
 // Reads the arguments (without the program name). Returns the exit code when the command line itself ends the

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace atshost {
 
@@ -14,6 +15,7 @@ struct RunOptions {
     std::optional<std::string> trace;
     std::optional<std::string> profile;  // names the trace's columns; default: the built-in one of the plug-in
     bool anyPlugin = false;  // run a script whose `plugin` header names another plug-in
+    std::optional<std::string> plot, report;  // drawn from the script's frames and calls, as for a drive
 };
 
 struct DriveOptions {
@@ -54,6 +56,17 @@ struct DiffOptions {
     std::string b;
 };
 
+struct TestOptions {
+    std::vector<std::string> paths;  // scripts, drives and folders of them
+    std::string plugins;             // default: the folder of atshost
+    unsigned jobs = 0;               // 0: every core
+    std::optional<std::string> junit;
+    bool coverage = false;
+    std::optional<std::string> coverageJson;
+    std::optional<std::string> reportFailures;
+    std::optional<std::string> child;  // the one file a child process runs
+};
+
 struct DemoOptions {
     std::string plugins;
     std::string out = "out";
@@ -68,6 +81,9 @@ int cabCommand(const CabOptions& options, std::FILE* out = stdout, std::FILE* er
 // 0 the traces are equal, 1 they differ, 2 bad input.
 int diffCommand(const DiffOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
 int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out = stdout, std::FILE* err = stderr);
+
+// 0 every file passed, 1 some failed, 2 bad input (no file found, an unreadable folder).
+int testCommand(const TestOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
 
 // The line `atshost --version` prints.
 std::string versionText();

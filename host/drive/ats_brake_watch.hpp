@@ -2,6 +2,8 @@
 // cab count trips alike.
 #pragma once
 
+#include <limits>
+
 namespace atshost {
 
 class AtsBrakeWatch {
@@ -35,7 +37,8 @@ public:
 private:
     bool braking_ = false;
     double since_ = -1.0;
-    double lastAt_ = -tripGap;  // time of the latest frame the ATS braked in
+    // Time of the latest frame the ATS braked in; none before the first, so that a brake in the first frame is a trip.
+    double lastAt_ = -std::numeric_limits<double>::infinity();
     double speed_ = 0.0;
 };
 

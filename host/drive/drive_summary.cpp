@@ -1,7 +1,7 @@
 #include "host/drive/drive_summary.hpp"
 
 #include <array>
-#include <charconv>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -53,6 +53,27 @@ std::string summaryNumber(const SummaryValue& value, const DriveSummary& summary
     return fmt::format("{:.{}f}", value.of(summary), value.decimals);
 }
 
+double shownNumber(double value, int decimals) noexcept {
+    constexpr double scales[] = {1.0, 10.0, 100.0, 1000.0};
+    const double scale = scales[decimals < 0 ? 0 : decimals > 3 ? 3 : decimals];
+    const double p = value * scale;
+    // Beyond 2^52 every double is a whole number of units at these scales: there is nothing to round.
+    if (!(std::fabs(p) < 0x1p52)) return value;
+    // The exact product is p + e (Dekker's product: the scale has few enough bits that both partial products are
+    // exact), so that the rounding below sees the exact value, not p.
+    const double split = 134217729.0 * value;  // 2^27 + 1
+    const double high = split - (split - value);
+    const double low = value - high;
+    const double e = (high * scale - p) + low * scale;
+    // Round p + e to a whole number, ties to even: the sign of (p - floor(p) - 0.5) + e decides, and a sum of two
+    // doubles has the sign of its exact value.
+    double whole = std::floor(p);
+    const double past = ((p - whole) - 0.5) + e;
+    if (past > 0.0 || (past == 0.0 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+    // Both are exact, so the quotient is the double nearest to the decimal.
+    return whole / scale;
+}
+
 std::string formatSummary(const DriveSummary& s) {
     std::string out;
     for (const SummaryValue& v : values) {
@@ -77,12 +98,10 @@ std::vector<std::string> checkSummary(const std::string& file, const std::vector
         }
         for (const SummaryValue& v : values) {
             if (v.name != e.name) continue;
-            // The printed text read back: the value at the summary's precision, so that `topSpeed=80.54` holds for
-            // the 80.5412 that prints as 80.54. The text read back is the nearest double, as the expected value's is.
+            // The value at the summary's precision, so that `topSpeed=80.54` holds for the 80.5412 that prints as
+            // 80.54: the double nearest to the printed decimal, as the expected value is the one nearest to its text.
+            if (compareHolds(e.op, shownNumber(v.of(s), v.decimals), e.value)) continue;
             const std::string printed = summaryNumber(v, s);
-            double shown = 0.0;
-            std::from_chars(printed.data(), printed.data() + printed.size(), shown);
-            if (compareHolds(e.op, shown, e.value)) continue;
             failures.push_back(fmt::format("{}:{}: expected {}{}{}, got {}={}", file, e.line, e.name,
                                            compareText(e.op), e.text, e.name, printed));
         }

@@ -42,6 +42,9 @@ std::span<const SummaryValue> summaryValues();
 
 // The number as the summary prints it: with the value's decimals.
 std::string summaryNumber(const SummaryValue& value, const DriveSummary& summary);
+// The same number as a double: the one nearest to the decimal the summary prints for `value` at `decimals` places
+// (0 to 3), which rounds the exact binary value to the nearest, ties to even. Worked out in arithmetic, with no text.
+double shownNumber(double value, int decimals) noexcept;
 
 // How a drive ended: its name in `expect end=...` and its text.
 struct EndName {

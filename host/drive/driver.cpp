@@ -17,8 +17,8 @@ void callFromDrive(PluginSession& plugin, const Drive& drive, int line, const Ca
     plugin.call(call);
 }
 
-Driver::Driver(const Drive& drive, PluginSession& cab)
-    : drive_(drive), spec_(drive.driver), train_(drive.train), cab_(cab) {
+Driver::Driver(const Drive& drive, PluginSession& plugin)
+    : drive_(drive), spec_(drive.driver), train_(drive.train), plugin_(plugin) {
     maxPower_ = spec_.maxPower > 0 ? spec_.maxPower : train_.powerNotches;
     fullService_ = train_.deceleration.back();
     while (nextStation_ < drive.stations.size() && drive.stations[nextStation_].at < drive.startLocation) {
@@ -75,8 +75,12 @@ void Driver::frame(double t, double x, double v, bool atsBrake, double atsBrakeS
                 phase_ = Phase::Driving;
                 nextLook_ = t;
             } else if (v == 0.0) {
-                if (std::fabs(x - resetLocation_) > 1.0) resetsHere_ = 0;
-                resetLocation_ = x;
+                // One place: within 1 m of the first reset there, not of the latest (a train that creeps on
+                // between resets would otherwise stay at one place however far it went).
+                if (std::fabs(x - resetLocation_) > 1.0) {
+                    resetsHere_ = 0;
+                    resetLocation_ = x;
+                }
                 if (++resetsHere_ > 3) {
                     phase_ = Phase::GaveUp;
                     break;
@@ -90,7 +94,7 @@ void Driver::frame(double t, double x, double v, bool atsBrake, double atsBrakeS
         case Phase::Resetting:
             if (t >= nextReset_) {
                 if (resetIndex_ < drive_.resetCalls.size()) {
-                    callFromDrive(cab_, drive_, drive_.resetLines[resetIndex_], drive_.resetCalls[resetIndex_]);
+                    callFromDrive(plugin_, drive_, drive_.resetLines[resetIndex_], drive_.resetCalls[resetIndex_]);
                     ++resetIndex_;
                     nextReset_ = t + 0.5;
                 } else {
@@ -102,7 +106,7 @@ void Driver::frame(double t, double x, double v, bool atsBrake, double atsBrakeS
             break;
         case Phase::AtStation:
             if (doorsOpen_ && t >= doorsClose_) {
-                cab_.call(Entry::DoorClose);
+                plugin_.call(Entry::DoorClose);
                 doorsOpen_ = false;
                 depart_ = t + 2.0;
             } else if (!doorsOpen_ && t >= depart_) {
@@ -126,7 +130,7 @@ bool Driver::station(double t, double x, double v, DriveSummary& summary) {
     }
     if (v == 0.0 && std::fabs(x - s.at) <= s.window) {
         handles(train_.brakeNotches, 0);
-        cab_.call(Entry::DoorOpen);
+        plugin_.call(Entry::DoorOpen);
         summary.stations += 1;
         doorsOpen_ = true;
         doorsClose_ = t + s.dwell;
@@ -212,15 +216,15 @@ void Driver::brakeForAts() {
 }
 
 void Driver::moveHandle(Entry entry, std::int32_t position) {
-    const DriverHandles& now = cab_.driver();
+    const DriverHandles& now = plugin_.driver();
     const std::int32_t current = entry == Entry::SetBrake   ? now.brake
                                  : entry == Entry::SetPower ? now.power
                                                             : now.reverser;
-    if (position != current) cab_.call(entry, position);
+    if (position != current) plugin_.call(entry, position);
 }
 
 void Driver::handles(std::int32_t brake, std::int32_t power) {
-    if (power < cab_.driver().power) {
+    if (power < plugin_.driver().power) {
         moveHandle(Entry::SetPower, power);
         moveHandle(Entry::SetBrake, brake);
     } else {

@@ -19,9 +19,11 @@ void callFromDrive(PluginSession& plugin, const Drive& drive, int line, const Ca
 // The driver: follows the target speeds, stops at stations, reacts to the ATS brake and resets it.
 class Driver {
 public:
-    Driver(const Drive& drive, PluginSession& cab);
+    // `plugin`: the session the driver's calls go through; it must outlive the driver.
+    Driver(const Drive& drive, PluginSession& plugin);
 
-    // One look at the cab before the frame's Elapse. `atsBrake`: the latest frame braked harder than the handle.
+    // One look at the clock, the train and the brake before the frame's Elapse. `atsBrake`: the latest frame braked
+    // harder than the handle.
     void frame(double t, double x, double v, bool atsBrake, double atsBrakeSince, double atsBrakeSpeed,
                DriveSummary& summary);
 
@@ -54,7 +56,7 @@ private:
     const Drive& drive_;
     const DriverSpec& spec_;
     const TrainSpec& train_;
-    PluginSession& cab_;  // the calls go to the plug-in through the host's session
+    PluginSession& plugin_;  // the plug-in's session: the driver's calls go through it
     Phase phase_ = Phase::BeforeStart;
     std::int32_t maxPower_ = 1;
     double fullService_ = 1.0;

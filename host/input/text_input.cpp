@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <system_error>
 #include <unordered_set>
@@ -399,6 +400,15 @@ double parseFinite(std::string_view text, std::string_view what, double min) {
     if (!std::isfinite(value)) throw ParseFailure(fmt::format("{} must be a finite number", what));
     if (value < min) throw ParseFailure(fmt::format("{} must be at least {}", what, min));
     return value;
+}
+
+double parseDecimalOrRatio(std::string_view text, std::string_view what) {
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos) return parseFinite(text, what, -std::numeric_limits<double>::max());
+    const double a = parseFinite(text.substr(0, slash), what, 0.0);
+    const double b = parseFinite(text.substr(slash + 1), what, 0.0);
+    if (!(a > 0.0 && b > 0.0)) throw ParseFailure("both parts of a/b must be greater than 0");
+    return a / b;
 }
 
 std::vector<double> parseList(std::string_view text, std::string_view what) {

@@ -118,6 +118,10 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) noexcept;
 // A finite number of at least `min` (seconds, metres, rates in drives).
 double parseFinite(std::string_view text, std::string_view what, double min);
 
+// A decimal or a/b ("0.016", "1/60"): a decimal is any finite number, each part of a/b a number greater than 0.
+// The caller checks the range of the value (a frame step's, for instance).
+double parseDecimalOrRatio(std::string_view text, std::string_view what);
+
 // Comma-separated finite non-negative numbers ("1.0,2.5,3").
 std::vector<double> parseList(std::string_view text, std::string_view what);
 

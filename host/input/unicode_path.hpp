@@ -24,9 +24,6 @@ std::string utf8Of(const std::filesystem::path& path);
 // The path as it is printed: on Windows with one separator, the backslash, throughout; on Linux as it is.
 std::string shownPath(std::string_view utf8);
 
-// std::fopen of the file the UTF-8 `path` names (_wfopen on Windows); nullptr with errno set when it fails.
-std::FILE* openFile(const std::string& path, const char* mode);
-
 // The program's arguments after its name, as UTF-8: argv on Linux, the wide command line on Windows.
 std::vector<std::string> programArguments(int argc, char** argv);
 

@@ -11,8 +11,6 @@ std::string utf8Of(const std::filesystem::path& path) { return path.string(); }
 
 std::string shownPath(std::string_view utf8) { return std::string(utf8); }
 
-std::FILE* openFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
-
 std::vector<std::string> programArguments(int argc, char** argv) {
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }

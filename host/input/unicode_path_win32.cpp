@@ -103,9 +103,4 @@ std::string shownPath(std::string_view utf8) {
     return shown;
 }
 
-std::FILE* openFile(const std::string& path, const char* mode) {
-    const std::wstring wideMode = wideOf(mode);
-    return _wfopen(wideOf(path).c_str(), wideMode.c_str());
-}
-
 }  // namespace atshost

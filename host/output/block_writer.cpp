@@ -9,7 +9,7 @@ BlockWriter::BlockWriter(Sink sink, void* context, std::size_t capacity, std::si
         b.capacity = capacity;
     }
     // Last: the thread reads every member.
-    start();
+    thread_.start([](void* self) noexcept { static_cast<BlockWriter*>(self)->run(); }, this);
 }
 
 BlockWriter::~BlockWriter() { stop(State::Dropping); }
@@ -17,16 +17,16 @@ BlockWriter::~BlockWriter() { stop(State::Dropping); }
 char* BlockWriter::handOver(std::size_t size) {
     Buffer& filled = buffers_[handed_ % buffers_.size()];
     if (size == 0) return filled.data.get();
-    if (!thread_) {
+    if (!thread_.running()) {
         sink_(context_, std::string_view(filled.data.get(), size));
         return filled.data.get();
     }
-    lock();
+    thread_.lock();
     filled.size = size;
     handed_ += 1;
-    wake();
-    while (handed_ - written_ == buffers_.size()) wait();
-    unlock();
+    thread_.wake();
+    while (handed_ - written_ == buffers_.size()) thread_.wait();
+    thread_.unlock();
     return buffer();
 }
 
@@ -41,28 +41,28 @@ char* BlockWriter::grow(std::size_t size) {
 void BlockWriter::finish() { stop(State::Finishing); }
 
 void BlockWriter::stop(State how) noexcept {
-    if (!thread_) return;
-    lock();
+    if (!thread_.running()) return;
+    thread_.lock();
     state_ = how;
-    wake();
-    unlock();
-    join();
+    thread_.wake();
+    thread_.unlock();
+    thread_.join();
 }
 
 void BlockWriter::run() noexcept {
-    lock();
+    thread_.lock();
     for (;;) {
-        while (written_ == handed_ && state_ == State::Running) wait();
+        while (written_ == handed_ && state_ == State::Running) thread_.wait();
         if (state_ == State::Dropping || written_ == handed_) break;
         const Buffer& b = buffers_[written_ % buffers_.size()];
         const std::string_view block(b.data.get(), b.size);
-        unlock();
+        thread_.unlock();
         sink_(context_, block);
-        lock();
+        thread_.lock();
         written_ += 1;
-        wake();
+        thread_.wake();
     }
-    unlock();
+    thread_.unlock();
 }
 
 }  // namespace atshost

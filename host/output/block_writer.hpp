@@ -4,16 +4,16 @@
 // block is allocated or copied), and the maker waits only when every buffer is handed over and none is written yet.
 // The sink sees exactly the bytes handed over, in the order they were handed over.
 //
-// The thread and its lock are the platform's: std::thread, std::mutex and std::condition_variable on Linux
-// (block_writer_posix.cpp); on Windows a thread of CreateThread with an SRWLOCK and a CONDITION_VARIABLE
-// (block_writer_windows.cpp), since the cross builds' thread model has no std::thread and the programs need nothing
-// beyond Windows' own DLLs. When no thread can be started, every block is written as it is handed over.
+// The thread and its lock are the platform's (writer_thread.hpp). When no thread can be started, every block is
+// written as it is handed over.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include "host/output/writer_thread.hpp"
 
 namespace atshost {
 
@@ -51,18 +51,6 @@ private:
     };
     enum class State { Running, Finishing, Dropping };
 
-    // The platform's thread, lock and condition variable (block_writer_posix.cpp, block_writer_windows.cpp).
-    struct Thread;
-    struct ThreadDeleter {
-        void operator()(Thread* thread) const noexcept;
-    };
-    void start() noexcept;  // leaves thread_ empty when no thread can be started
-    void join() noexcept;   // waits for the thread to end, and empties thread_
-    void lock() noexcept;
-    void unlock() noexcept;
-    void wait() noexcept;  // with the lock held: until woken (or spuriously)
-    void wake() noexcept;
-
     void run() noexcept;  // the writer thread
     void stop(State how) noexcept;
 
@@ -75,7 +63,7 @@ private:
     std::size_t handed_ = 0;
     std::size_t written_ = 0;
     State state_ = State::Running;
-    std::unique_ptr<Thread, ThreadDeleter> thread_;
+    WriterThread thread_;
 };
 
 }  // namespace atshost

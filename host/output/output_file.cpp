@@ -1,5 +1,6 @@
 #include "host/output/output_file.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -295,11 +296,18 @@ private:
 
 }  // namespace
 
-OutputFile::OutputFile(std::string path, std::string target) : path_(std::move(path)), target_(std::move(target)) {
-    // A temporary name beside the file written that no file has yet, so that no file is overwritten on the way.
-    std::error_code error;
+OutputFile::OutputFile(std::string path, std::string target, const std::vector<std::string>& taken)
+    : path_(std::move(path)), target_(std::move(target)) {
+    // A temporary name beside the file written that no file has yet, so that no file is overwritten on the way (a
+    // link that leads nowhere would be written through), and that no other file of the run has or will have: an
+    // output not yet written, whose own temporary file would be put in its place.
+    const auto inUse = [&](const std::string& name) {
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(pathOf(name), error))) return true;
+        return std::any_of(taken.begin(), taken.end(), [&](const std::string& other) { return sameFile(name, other); });
+    };
     temp_ = target_ + ".partial";
-    for (int n = 1; fs::exists(pathOf(temp_), error); ++n) temp_ = fmt::format("{}.partial{}", target_, n);
+    for (int n = 1; inUse(temp_); ++n) temp_ = fmt::format("{}.partial{}", target_, n);
     catchInterrupts();
     slot_ = holdPartial(pathOf(temp_).native());
     file_ = createTemp(temp_);
@@ -355,8 +363,11 @@ OutputFile& RunFiles::output(std::string path, std::string option) {
         }
     }
     if (const auto why = unwritable(target)) throw InputError(fmt::format("{}: {}: {}", path, option, *why));
+    std::vector<std::string> taken;
+    for (const Named& in : inputs_) taken.push_back(in.path);
+    for (const Named& out : outputs_) taken.push_back(out.target);
     outputs_.push_back({path, std::move(option), target});
-    files_.push_back(std::make_unique<OutputFile>(std::move(path), std::move(target)));
+    files_.push_back(std::make_unique<OutputFile>(std::move(path), std::move(target), taken));
     return *files_.back();
 }
 

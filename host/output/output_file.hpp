@@ -21,9 +21,10 @@ namespace atshost {
 
 class OutputFile {
 public:
-    // Opens the temporary file beside `target`, the file that `path` names once links are followed. Throws
-    // InputError naming `path` when it cannot be created.
-    OutputFile(std::string path, std::string target);
+    // Opens the temporary file beside `target`, the file that `path` names once links are followed, under a name
+    // that no file has (not even a link that leads nowhere) and that names none of `taken`, the other files of the
+    // run. Throws InputError naming `path` when it cannot be created.
+    OutputFile(std::string path, std::string target, const std::vector<std::string>& taken = {});
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -10,9 +12,9 @@
 namespace atshost {
 namespace {
 
-using Point = DriveRecorder::Point;
-using Event = DriveRecorder::Event;
-using EventKind = DriveRecorder::EventKind;
+using Point = DriveHistory::Point;
+using Event = DriveHistory::Event;
+using EventKind = DriveHistory::EventKind;
 
 // Colours, one per kind of thing, none shared.
 constexpr const char* speedColour = "#1565c0";
@@ -21,6 +23,7 @@ constexpr const char* targetColour = "#9e9e9e";
 constexpr const char* brakeColour = "#c62828";
 constexpr const char* driverBrakeColour = "#ff8f00";
 constexpr const char* powerColour = "#2e7d32";
+constexpr const char* driverPowerColour = "#9ccc65";
 constexpr const char* tripColour = "#e53935";
 constexpr const char* beaconColour = "#00838f";
 constexpr const char* stationColour = "#5d4037";
@@ -121,13 +124,65 @@ private:
     int used_ = 0;
 };
 
-}  // namespace
+// A label placed in a lane (-1: left out, its marker stays) at `x`, its left end.
+struct Placed {
+    double x;
+    int lane;
+    const Event* event;
+};
 
-std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, const std::string& title) {
-    const Drive& drive = record.drive();
-    const bool byTime = record.window().byTime;
-    const std::vector<Point>& pts = record.points();
-    const auto at = [&](double t, double x) { return byTime ? t : x; };
+// Where everything of a plot goes: the axis's range and scales, the labels placed in their lanes, and the heights
+// of the plot's bands (title, speed panel, notch panel, keys and doors, rows, legend). Every section draws from it.
+struct PlotLayout {
+    const DriveHistory& record;
+    const DriveSummary& summary;
+    const Drive& drive;
+    bool byTime;
+    const std::vector<Point>& pts;
+    double a0 = 0.0, a1 = 1.0;  // the axis's range
+    double vmax = 20.0;          // km/h at the top of the speed panel
+    int nmax = 1;                // the notch at the top of the notch panel
+    std::vector<const DriveHistory::Column*> rows{};
+    std::vector<std::string> why{};  // why the drive ended early, in lines
+    std::vector<Placed> topLabels{};    // stations and beacons, above the speed panel
+    std::vector<Placed> eventLabels{};  // keys, doors and resets, below the notch panel
+    double speedTop = 0, speedBottom = 0, notchTop = 0, notchBottom = 0, eventTop = 0, rowTop = 0, rowsBottom = 0,
+           legendTop = 0, H = 0;
+
+    static constexpr double W = 1280, left = 200, right = 1250;
+    static constexpr double fontSize = 11;
+    static constexpr double rowHeight = 16;
+
+    double at(double t, double x) const { return byTime ? t : x; }
+    double X(double a) const { return left + (a - a0) / (a1 - a0) * (right - left); }
+    double VY(double v) const { return speedBottom - std::clamp(v, 0.0, vmax) / vmax * (speedBottom - speedTop); }
+    double NY(double n) const {
+        return notchBottom - std::clamp(n, 0.0, double(nmax)) / nmax * (notchBottom - notchTop);
+    }
+};
+
+// The events of `kinds`, each label centred on its marker and placed in the first free of `lanes` lanes; and how
+// many lanes they took.
+std::pair<std::vector<Placed>, int> placeLabels(const PlotLayout& L, std::initializer_list<EventKind> kinds, int lanes,
+                                                double size) {
+    Lanes placer(lanes);
+    std::vector<Placed> out;
+    for (const Event& e : L.record.events()) {
+        if (std::find(kinds.begin(), kinds.end(), e.kind) == kinds.end()) continue;
+        const double x = L.X(L.at(e.t, e.x));
+        const double w = textWidth(e.text, size);
+        const double from = std::clamp(x - w / 2, L.left - 40, L.right + 20 - w);
+        out.push_back({from, placer.place(from, from + w), &e});
+    }
+    return {out, placer.used()};
+}
+
+PlotLayout layoutOf(const DriveHistory& record, const DriveSummary& summary) {
+    PlotLayout L{record, summary, record.drive(), record.window().byTime, record.points()};
+    const Drive& drive = L.drive;
+    const bool byTime = L.byTime;
+    const std::vector<Point>& pts = L.pts;
+    const auto at = [&](double t, double x) { return L.at(t, x); };
 
     // The axis: the recorded part of the drive.
     double a0 = byTime ? 0.0 : drive.startLocation;
@@ -141,6 +196,8 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
         }
     }
     if (a1 <= a0) a1 = a0 + 1.0;
+    L.a0 = a0;
+    L.a1 = a1;
 
     double vmax = summary.topSpeed;
     for (const Point& p : pts) {
@@ -150,74 +207,56 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
     if (!byTime) {
         for (const auto& t : drive.targets) vmax = std::max(vmax, t.speed);
     }
-    vmax = std::max(20.0, std::ceil((vmax + 5.0) / 20.0) * 20.0);
+    L.vmax = std::max(20.0, std::ceil((vmax + 5.0) / 20.0) * 20.0);
     int nmax = std::max(drive.train.brakeNotches + 1, drive.train.powerNotches);
-    for (const Point& p : pts) nmax = std::max(nmax, std::min(1000, std::max({p.brake, p.power, p.driverBrake})));
+    for (const Point& p : pts) nmax = std::max(nmax, std::min(1000, std::max({p.brake, p.power, p.driverBrake, p.driverPower})));
+    L.nmax = nmax;
 
-    std::vector<const DriveRecorder::Column*> rows;
     for (const auto& c : record.columns()) {
-        if (c.row) rows.push_back(&c);
+        if (c.row) L.rows.push_back(&c);
     }
 
-    constexpr double W = 1280, left = 200, right = 1250;
-    constexpr double fontSize = 11;
-    const auto X = [&](double a) { return left + (a - a0) / (a1 - a0) * (right - left); };
-
     // Labels above the speed panel: stations and beacons.
-    struct Placed {
-        double x;
-        int lane;
-        const Event* event;
-    };
-    const auto placeAll = [&](std::initializer_list<EventKind> kinds, int lanes, double size, auto label) {
-        Lanes placer(lanes);
-        std::vector<Placed> out;
-        for (const Event& e : record.events()) {
-            if (std::find(kinds.begin(), kinds.end(), e.kind) == kinds.end()) continue;
-            const double x = X(at(e.t, e.x));
-            const double w = textWidth(label(e), size);
-            const double from = std::clamp(x - w / 2, left - 40, right + 20 - w);
-            out.push_back({from, placer.place(from, from + w), &e});
-        }
-        return std::pair{out, placer.used()};
-    };
-    const auto eventLabel = [](const Event& e) { return e.text; };
-    auto [topLabels, topLanes] = placeAll({EventKind::Station, EventKind::Missed, EventKind::Beacon}, 4, 10, eventLabel);
+    int topLanes = 0;
+    std::tie(L.topLabels, topLanes) = placeLabels(L, {EventKind::Station, EventKind::Missed, EventKind::Beacon}, 4, 10);
     // Why a drive ended early, as the summary gives it, below the subtitle.
-    const std::vector<std::string> why =
-        summary.reason.empty() ? std::vector<std::string>{} : wrap("why: " + summary.reason, right - left, 11, 3);
-    const double topStrip = 62 + 14.0 * static_cast<double>(why.size());
-    const double speedTop = topStrip + 13.0 * std::max(1, topLanes) + 8;
-    const double speedBottom = speedTop + 300;
-    const double notchTop = speedBottom + 30;
-    const double notchBottom = notchTop + 130;
-    const double axisBottom = notchBottom + 34;
-    auto [eventLabels, eventLanes] =
-        placeAll({EventKind::Key, EventKind::Door, EventKind::Reset}, 4, 10, eventLabel);
-    const double eventTop = axisBottom + 6;
-    const double eventBottom = eventTop + 13.0 * std::max(1, eventLanes) + 6;
-    const double rowTop = eventBottom + 10;
-    const double rowHeight = 16;
-    const double rowsBottom = rowTop + rowHeight * static_cast<double>(rows.size());
-    const double legendTop = rowsBottom + 16;
-    const double H = legendTop + 66;
+    if (!summary.reason.empty()) L.why = wrap("why: " + summary.reason, L.right - L.left, 11, 3);
+    const double topStrip = 62 + 14.0 * static_cast<double>(L.why.size());
+    L.speedTop = topStrip + 13.0 * std::max(1, topLanes) + 8;
+    L.speedBottom = L.speedTop + 300;
+    L.notchTop = L.speedBottom + 30;
+    L.notchBottom = L.notchTop + 130;
+    const double axisBottom = L.notchBottom + 34;
+    int eventLanes = 0;
+    std::tie(L.eventLabels, eventLanes) = placeLabels(L, {EventKind::Key, EventKind::Door, EventKind::Reset}, 4, 10);
+    L.eventTop = axisBottom + 6;
+    const double eventBottom = L.eventTop + 13.0 * std::max(1, eventLanes) + 6;
+    L.rowTop = eventBottom + 10;
+    L.rowsBottom = L.rowTop + L.rowHeight * static_cast<double>(L.rows.size());
+    L.legendTop = L.rowsBottom + 16;
+    L.H = L.legendTop + 66;
+    return L;
+}
 
-    const auto VY = [&](double v) { return speedBottom - std::clamp(v, 0.0, vmax) / vmax * (speedBottom - speedTop); };
-    const auto NY = [&](double n) {
-        return notchBottom - std::clamp(n, 0.0, double(nmax)) / nmax * (notchBottom - notchTop);
-    };
-
-    fmt::memory_buffer b;
-    auto out = std::back_inserter(b);
-    // The labels inside the panels go into a buffer of their own, drawn after every line and shading, each with a
-    // halo of the background's colour so that no line runs through its text.
+// The plot's text as it is written: the lines and shapes, and the labels inside the panels, which go into a buffer
+// of their own, drawn after every line and shading, each with a halo of the background's colour so that no line
+// runs through its text.
+struct PlotText {
+    fmt::memory_buffer body;
     fmt::memory_buffer labelBuffer;
-    auto labels = std::back_inserter(labelBuffer);
+    std::back_insert_iterator<fmt::memory_buffer> out{body};
+    std::back_insert_iterator<fmt::memory_buffer> labels{labelBuffer};
+};
+
+void drawHeader(const PlotLayout& L, PlotText& svg, const std::string& title) {
+    const DriveSummary& summary = L.summary;
+    auto out = svg.out;
+    const double left = L.left;
     fmt::format_to(out,
                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0}\" height=\"{1}\" viewBox=\"0 0 {0} {1}\" "
                    "font-family=\"sans-serif\" font-size=\"{2}\">\n<rect width=\"100%\" height=\"100%\" "
                    "fill=\"white\"/>\n",
-                   W, H, fontSize);
+                   L.W, L.H, L.fontSize);
     fmt::format_to(out, "<text x=\"{}\" y=\"28\" font-size=\"18\" font-weight=\"bold\">{}</text>\n", left,
                    escape(title));
     fmt::format_to(out,
@@ -227,12 +266,20 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
                    summary.trips == 1 ? "" : "s", summary.atsBrakeTime, summary.stations,
                    summary.stations == 1 ? "" : "s", summary.missed, summary.resets, summary.resets == 1 ? "" : "s",
                    endName(summary.end).text);
-    for (std::size_t i = 0; i < why.size(); ++i) {
+    for (std::size_t i = 0; i < L.why.size(); ++i) {
         fmt::format_to(out, "<text x=\"{}\" y=\"{}\" fill=\"#b71c1c\">{}</text>\n", left,
-                       62.0 + 14.0 * static_cast<double>(i), escape(why[i]));
+                       62.0 + 14.0 * static_cast<double>(i), escape(L.why[i]));
     }
+}
 
-    // Stretches under ATS brake, over both panels.
+// Stretches under ATS brake, over both panels.
+void drawAtsShading(const PlotLayout& L, PlotText& svg) {
+    auto out = svg.out;
+    const auto& pts = L.pts;
+    const auto at = [&](double t, double x) { return L.at(t, x); };
+    const auto X = [&](double a) { return L.X(a); };
+    const double speedTop = L.speedTop, speedBottom = L.speedBottom, notchTop = L.notchTop, notchBottom = L.notchBottom;
+
     for (std::size_t i = 0; i < pts.size(); ++i) {
         if (!pts[i].ats) continue;
         std::size_t j = i;
@@ -247,8 +294,21 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
         }
         i = j;
     }
+}
 
-    // Grid and axes.
+// Grid and axes.
+void drawGrid(const PlotLayout& L, PlotText& svg) {
+    auto out = svg.out;
+    auto labels = svg.labels;
+    const auto X = [&](double a) { return L.X(a); };
+    const auto VY = [&](double v) { return L.VY(v); };
+    const auto NY = [&](double n) { return L.NY(n); };
+    const double a0 = L.a0, a1 = L.a1, vmax = L.vmax, left = L.left, right = L.right;
+    const int nmax = L.nmax;
+    const double speedTop = L.speedTop, speedBottom = L.speedBottom, notchTop = L.notchTop, notchBottom = L.notchBottom, rowsBottom = L.rowsBottom;
+    const bool byTime = L.byTime;
+    const Drive& drive = L.drive;
+
     const double step = tickStep(a1 - a0, 10);
     for (double a = std::ceil(a0 / step) * step; a <= a1 + 1e-9; a += step) {
         fmt::format_to(out, "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1}\" y2=\"{2}\" stroke=\"#e6e6e6\"/>\n", X(a),
@@ -289,8 +349,18 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
     for (double y : {speedBottom, notchBottom}) {
         fmt::format_to(out, "<line x1=\"{}\" x2=\"{}\" y1=\"{}\" y2=\"{}\" stroke=\"#999\"/>\n", left, right, y, y);
     }
+}
 
-    // Stations and beacons: a line at each, labels above the speed panel in lanes.
+// Stations and beacons: a line at each, labels above the speed panel in lanes.
+void drawStationsAndBeacons(const PlotLayout& L, PlotText& svg) {
+    auto out = svg.out;
+    auto labels = svg.labels;
+    const auto at = [&](double t, double x) { return L.at(t, x); };
+    const auto X = [&](double a) { return L.X(a); };
+    const auto VY = [&](double v) { return L.VY(v); };
+    const double speedTop = L.speedTop, notchBottom = L.notchBottom;
+    const auto& topLabels = L.topLabels;
+
     for (const Placed& p : topLabels) {
         const Event& e = *p.event;
         const double x = X(at(e.t, e.x));
@@ -315,8 +385,21 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
         fmt::format_to(labels, "<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"{}\" font-size=\"10\"{}>{}</text>\n", p.x + 2,
                        y, colour, beacon ? "" : " font-weight=\"bold\"", escape(e.text));
     }
+}
 
-    // Target speeds, along the line only.
+// Target speeds, along the line only.
+void drawLines(const PlotLayout& L, PlotText& svg) {
+    auto out = svg.out;
+    const auto& pts = L.pts;
+    const auto at = [&](double t, double x) { return L.at(t, x); };
+    const auto X = [&](double a) { return L.X(a); };
+    const auto VY = [&](double v) { return L.VY(v); };
+    const auto NY = [&](double n) { return L.NY(n); };
+    const double a0 = L.a0, a1 = L.a1;
+    const bool byTime = L.byTime;
+    const Drive& drive = L.drive;
+    const DriveHistory& record = L.record;
+
     if (!byTime && !drive.targets.empty()) {
         fmt::format_to(out, "<polyline fill=\"none\" stroke=\"{}\" stroke-width=\"1.5\" stroke-dasharray=\"6,4\" "
                             "points=\"",
@@ -370,11 +453,24 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
         }
         fmt::format_to(out, "\"/>\n");
     };
+    steps(driverPowerColour, " stroke-dasharray=\"5,3\"", [](const Point& p) { return double(p.driverPower); });
     steps(powerColour, "", [](const Point& p) { return double(p.power); });
     steps(brakeColour, "", [](const Point& p) { return double(p.brake); });
     steps(driverBrakeColour, " stroke-dasharray=\"5,3\"", [](const Point& p) { return double(p.driverBrake); });
+}
 
-    // Trips: a triangle at each, the cause beside it in lanes inside the speed panel.
+// Trips: a triangle at each, the cause beside it in lanes inside the speed panel.
+void drawTripsAndTicks(const PlotLayout& L, PlotText& svg) {
+    auto out = svg.out;
+    auto labels = svg.labels;
+    const auto at = [&](double t, double x) { return L.at(t, x); };
+    const auto X = [&](double a) { return L.X(a); };
+    const auto VY = [&](double v) { return L.VY(v); };
+    const double left = L.left, right = L.right, fontSize = L.fontSize;
+    const double speedTop = L.speedTop, notchBottom = L.notchBottom, eventTop = L.eventTop;
+    const DriveHistory& record = L.record;
+    const auto& eventLabels = L.eventLabels;
+
     {
         Lanes placer(6);
         for (const Event& e : record.events()) {
@@ -410,8 +506,18 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
         fmt::format_to(labels, "<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"{}\" font-size=\"10\">{}</text>\n", p.x + 2,
                        y, colour, escape(e.text));
     }
+}
 
-    // The rows: lamps lit, sounds sounding.
+// The rows: lamps lit, sounds sounding.
+void drawRows(const PlotLayout& L, PlotText& svg) {
+    auto out = svg.out;
+    const auto at = [&](double t, double x) { return L.at(t, x); };
+    const auto X = [&](double a) { return L.X(a); };
+    const double a0 = L.a0, a1 = L.a1, left = L.left, right = L.right, rowTop = L.rowTop, rowHeight = L.rowHeight;
+    const Drive& drive = L.drive;
+    const DriveHistory& record = L.record;
+    const auto& rows = L.rows;
+
     const double endA = a1;
     const bool namedRows = !drive.lamps.empty();
     for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -459,16 +565,40 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
             }
         }
     }
-    fmt::format_to(out,
-                   "<g stroke=\"white\" stroke-width=\"5\" stroke-linejoin=\"round\" paint-order=\"stroke\">\n{}</g>\n",
-                   std::string_view(labelBuffer.data(), labelBuffer.size()));
-    if (record.droppedChanges() > 0 || record.droppedEvents() > 0) {
-        fmt::format_to(out, "<text x=\"{}\" y=\"{}\" text-anchor=\"end\" fill=\"#b71c1c\">{} slot changes and {} "
-                            "events after the first ones not drawn</text>\n",
-                       right, legendTop - 4, record.droppedChanges(), record.droppedEvents());
-    }
+}
 
-    // Legend, in two lines.
+// What the record left out, and from where.
+void drawCut(const PlotLayout& L, PlotText& svg) {
+    auto out = svg.out;
+    const auto at = [&](double t, double x) { return L.at(t, x); };
+    const auto X = [&](double a) { return L.X(a); };
+    const double right = L.right, speedTop = L.speedTop, rowsBottom = L.rowsBottom, legendTop = L.legendTop;
+    const bool byTime = L.byTime;
+    const DriveHistory& record = L.record;
+    if (record.droppedChanges() > 0 || record.droppedEvents() > 0) {
+        // Where the repeated events stop being drawn: a line across the panels, and the text says from where.
+        std::string where;
+        if (const auto& cut = record.eventsCut()) {
+            const double x = X(at(cut->t, cut->x));
+            fmt::format_to(out, "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1}\" y2=\"{2}\" stroke=\"#b71c1c\" "
+                                "stroke-dasharray=\"2,4\"/>\n",
+                           x, speedTop, rowsBottom);
+            where = byTime ? fmt::format(" from {:.1f} s on", cut->t) : fmt::format(" from {:.0f} m on", cut->x);
+        }
+        fmt::format_to(out, "<text x=\"{}\" y=\"{}\" text-anchor=\"end\" fill=\"#b71c1c\">{} slot changes and {} "
+                            "key, door, handle and beacon events{} not drawn (every trip, reset and station is)</text>\n",
+                       right, legendTop - 4, record.droppedChanges(), record.droppedEvents(), where);
+    }
+}
+
+// Legend, in two lines.
+void drawLegend(const PlotLayout& L, PlotText& svg) {
+    auto out = svg.out;
+    const double left = L.left, right = L.right, legendTop = L.legendTop;
+    const bool byTime = L.byTime;
+    const DriveHistory& record = L.record;
+    const auto& rows = L.rows;
+
     struct Entry {
         const char* colour;
         const char* text;
@@ -487,6 +617,7 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
                             {brakeColour, "brake returned", 0},
                             {driverBrakeColour, "driver's brake handle", 1},
                             {powerColour, "power returned", 0},
+                            {driverPowerColour, "driver's power handle", 1},
                             {keyColour, "key", 0},
                             {doorColour, "doors", 0},
                             {resetColour, "reset", 0},
@@ -529,8 +660,27 @@ std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, co
         fmt::format_to(out, "<text x=\"{}\" y=\"{}\" font-size=\"11\">{}</text>\n", lx + 27, ly + 4, e.text);
         lx += w;
     }
-    fmt::format_to(out, "</svg>\n");
-    return std::string(b.data(), b.size());
+}
+
+}  // namespace
+
+std::string plotSvg(const DriveHistory& record, const DriveSummary& summary, const std::string& title) {
+    const PlotLayout layout = layoutOf(record, summary);
+    PlotText svg;
+    drawHeader(layout, svg, title);
+    drawAtsShading(layout, svg);
+    drawGrid(layout, svg);
+    drawStationsAndBeacons(layout, svg);
+    drawLines(layout, svg);
+    drawTripsAndTicks(layout, svg);
+    drawRows(layout, svg);
+    fmt::format_to(svg.out,
+                   "<g stroke=\"white\" stroke-width=\"5\" stroke-linejoin=\"round\" paint-order=\"stroke\">\n{}</g>\n",
+                   std::string_view(svg.labelBuffer.data(), svg.labelBuffer.size()));
+    drawCut(layout, svg);
+    drawLegend(layout, svg);
+    fmt::format_to(svg.out, "</svg>\n");
+    return std::string(svg.body.data(), svg.body.size());
 }
 
 }  // namespace atshost

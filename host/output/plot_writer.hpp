@@ -1,4 +1,4 @@
-// The plot of a drive, an SVG document drawn from its record: the summary, with why the drive ended early where it
+// The plot of a drive, an SVG document drawn from its history: the summary, with why the drive ended early where it
 // did; speed with the supervised limit, the driver's target speeds (on a location axis) and each beacon check's
 // limit at its beacon; the returned brake beside the driver's brake handle and the returned power below; the
 // stretches under ATS brake; trips labelled with their causes; stations, beacons, keys, doors and resets as labelled
@@ -8,12 +8,12 @@
 
 #include <string>
 
-#include "host/drive/drive_record.hpp"
+#include "host/drive/drive_history.hpp"
 #include "host/drive/drive_summary.hpp"
 
 namespace atshost {
 
-// The finished SVG document. The axis is the record's: time or location.
-std::string plotSvg(const DriveRecorder& record, const DriveSummary& summary, const std::string& title);
+// The finished SVG document. The axis is the history's: time or location.
+std::string plotSvg(const DriveHistory& history, const DriveSummary& summary, const std::string& title);
 
 }  // namespace atshost

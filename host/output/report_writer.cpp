@@ -40,7 +40,7 @@ void appendFixed(Buffer& b, double value) {
 }
 
 template <class Get>
-void appendArray(Buffer& b, const std::vector<DriveRecorder::Point>& points, const char* name, Get get) {
+void appendArray(Buffer& b, const std::vector<DriveHistory::Point>& points, const char* name, Get get) {
     fmt::format_to(std::back_inserter(b), "\"{}\":[", name);
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i > 0) b.push_back(',');
@@ -51,7 +51,7 @@ void appendArray(Buffer& b, const std::vector<DriveRecorder::Point>& points, con
 
 }  // namespace
 
-std::string reportData(const DriveRecorder& record, const DriveSummary& summary, const std::string& title) {
+std::string reportData(const DriveHistory& record, const DriveSummary& summary, const std::string& title) {
     Buffer b;
     auto out = std::back_inserter(b);
     const auto& pts = record.points();
@@ -69,9 +69,12 @@ std::string reportData(const DriveRecorder& record, const DriveSummary& summary,
     // Why a drive ended early, as the console's `why:` line has it (empty for a drive that ran to its end).
     b.append(std::string_view(",\"why\":"));
     appendString(b, summary.reason);
-    fmt::format_to(out, "}},\"dropped\":{{\"events\":{},\"changes\":{}}},\"points\":{{", record.droppedEvents(),
+    fmt::format_to(out, "}},\"dropped\":{{\"events\":{},\"changes\":{}", record.droppedEvents(),
                    record.droppedChanges());
-    using P = DriveRecorder::Point;
+    // Where the repeated events (keys, doors, handles, beacons) stop being kept; every trip, reset and station is.
+    if (const auto& cut = record.eventsCut()) fmt::format_to(out, ",\"cutT\":{:.3f},\"cutX\":{:.3f}", cut->t, cut->x);
+    fmt::format_to(out, "}},\"points\":{{");
+    using P = DriveHistory::Point;
     appendArray(b, pts, "t", [&](const P& p) { fmt::format_to(out, "{:.3f}", p.t); });
     appendArray(b, pts, "x", [&](const P& p) { appendFixed(b, p.x); });
     appendArray(b, pts, "v", [&](const P& p) { appendFixed(b, static_cast<double>(p.v)); });
@@ -121,7 +124,7 @@ std::string reportData(const DriveRecorder& record, const DriveSummary& summary,
         first = false;
         fmt::format_to(out, "{{\"t\":{:.3f},\"x\":", e.t);
         appendFixed(b, e.x);
-        fmt::format_to(out, ",\"v\":{:.1f},\"kind\":\"{}\",\"text\":", std::fabs(e.v), DriveRecorder::kindName(e.kind));
+        fmt::format_to(out, ",\"v\":{:.1f},\"kind\":\"{}\",\"text\":", std::fabs(e.v), DriveHistory::kindName(e.kind));
         appendString(b, e.text);
         if (e.limit) fmt::format_to(out, ",\"limit\":{:g}", *e.limit);
         b.push_back('}');
@@ -130,7 +133,7 @@ std::string reportData(const DriveRecorder& record, const DriveSummary& summary,
     return std::string(b.data(), b.size());
 }
 
-std::string reportHtml(const DriveRecorder& record, const DriveSummary& summary, const std::string& title) {
+std::string reportHtml(const DriveHistory& record, const DriveSummary& summary, const std::string& title) {
     const ReportAssets& assets = reportAssets();
     Buffer b;
     auto out = std::back_inserter(b);

@@ -269,26 +269,46 @@ void TraceWriter::remember(const PluginSession& session) noexcept {
 }
 
 // An unchanged frame costs the tests and the comparison; the row's writing is out of line, in write().
-void TraceWriter::frame(const PluginSession& session, std::string_view marks) {
-    if (changesOnly_ && started_ && marks.empty() && session.frameCalls().empty() && !changed(session)) {
+void TraceWriter::frame(const PluginSession& session) {
+    if (changesOnly_ && started_ && session.marks().empty() && session.frameCalls().empty() && !changed(session)) {
         last_ = &session;
         lastWritten_ = false;
         return;
     }
-    write(session, marks);
+    write(session);
 }
 
-void TraceWriter::write(const PluginSession& session, std::string_view marks) {
+void TraceWriter::write(const PluginSession& session) {
     if (!started_) header(session.panel(), session.sound());
     last_ = &session;
     if (changesOnly_) remember(session);
-    row(session, marks);
+    row(session);
     lastWritten_ = true;
 }
 
-void TraceWriter::row(const PluginSession& session, std::string_view marks) {
-    const std::string_view calls = session.frameCalls();
-    const std::size_t bound = 16 * (10 + columns_) + 2 * maxNumber + calls.size() + marks.size() + 4 + copyChunk;
+void TraceWriter::formatEvents(const PluginSession& session) {
+    events_.clear();
+    for (const Call& call : session.frameCalls()) {
+        if (!events_.empty()) events_ += "; ";
+        appendCall(events_, call);
+    }
+    for (const HostMark& mark : session.marks()) {
+        if (!events_.empty()) events_ += "; ";
+        events_ += mark.kind == HostMark::Kind::Station  ? "[station"
+                   : mark.kind == HostMark::Kind::Missed ? "[missed"
+                   : mark.kind == HostMark::Kind::Reset  ? "[reset"
+                                                         : "[trip";
+        if (!mark.name.empty()) {
+            events_ += ' ';
+            events_ += mark.name;
+        }
+        events_ += ']';
+    }
+}
+
+void TraceWriter::row(const PluginSession& session) {
+    formatEvents(session);
+    const std::size_t bound = 16 * (10 + columns_) + 2 * maxNumber + events_.size() + 2 + copyChunk;
     if (used_ + bound > capacity_) {
         flush();
         if (bound > capacity_) {
@@ -331,18 +351,8 @@ void TraceWriter::row(const PluginSession& session, std::string_view marks) {
         put(values, r.count, differ(values, rendered->values.data(), r.count));
     }
     *p++ = ',';
-    if (!calls.empty()) {
-        std::memcpy(p, calls.data(), calls.size());
-        p += calls.size();
-    }
-    if (!marks.empty()) {
-        if (!calls.empty()) {
-            *p++ = ';';
-            *p++ = ' ';
-        }
-        std::memcpy(p, marks.data(), marks.size());
-        p += marks.size();
-    }
+    std::memcpy(p, events_.data(), events_.size());
+    p += events_.size();
     *p++ = '\n';
     used_ = static_cast<std::size_t>(p - buffer_);
     rows_ += 1;
@@ -359,8 +369,8 @@ void TraceWriter::flush() {
 void TraceWriter::finish() {
     // A run without a frame still writes the header, with no slot column: the file is a trace that has no rows.
     if (!started_) header(nullptr, nullptr);
-    // The last frame is always in the trace; its record is still the session's.
-    if (!lastWritten_ && last_ != nullptr) row(*last_, {});
+    // The last frame is always in the trace; the session still holds it.
+    if (!lastWritten_ && last_ != nullptr) row(*last_);
     lastWritten_ = true;
     flush();
     blocks_.finish();

@@ -32,8 +32,8 @@ public:
     TraceWriter(OutputFile& out, const Profile* profile, bool changesOnly = false);
 
     // The row of the frame the session has just run: its vehicle state, the driver's handles, what the plug-in
-    // answered, the calls made before the frame and `marks`, what the host notes about the frame ("[trip]").
-    void frame(const PluginSession& session, std::string_view marks = {});
+    // answered, the calls made before the frame and the host's marks on it ("[trip]").
+    void frame(const PluginSession& session);
     // Writes the last frame if it was left out, and what is buffered, and returns once all of it is in the file (the
     // run commits the file with its other outputs).
     void finish();
@@ -63,10 +63,12 @@ private:
     void remember(const PluginSession& session) noexcept;
     // A frame whose row is written (for changesOnly, the first one and every one that changes something). Out of
     // line, so that frame() is only the comparison for the frames that change nothing.
-    [[gnu::noinline]] void write(const PluginSession& session, std::string_view marks);
+    [[gnu::noinline]] void write(const PluginSession& session);
     // Starts a 64-byte line: the full trace's time per row moved by up to a tenth with where the function happened
     // to lie, from build to build of code that did not touch it.
-    [[gnu::aligned(64)]] void row(const PluginSession& session, std::string_view marks);
+    [[gnu::aligned(64)]] void row(const PluginSession& session);
+    // The events column of the session's latest frame into events_: its calls, then the marks, "; " between.
+    void formatEvents(const PluginSession& session);
     void flush();
 
     const Profile* profile_;
@@ -79,6 +81,7 @@ private:
     std::vector<Run> soundRuns_;
     std::size_t columns_ = 0;
     std::vector<Rendered> rendered_;  // the handle columns, then the runs of panel and sound columns
+    std::string events_;
     bool started_ = false;
     // The previous frame, for changesOnly: the seven handle values, and each slot array in groups of four slots (a
     // vector of four lanes), from the first group to the last one that holds a column: the values of the frame, and
@@ -89,7 +92,7 @@ private:
     std::size_t soundGroups_ = 0;
     std::vector<Lanes> previousGroups_;
     std::vector<Lanes> columnMasks_;
-    const PluginSession* last_ = nullptr;  // the session of the latest frame, whose record holds that frame
+    const PluginSession* last_ = nullptr;  // the session of the latest frame, which still holds that frame
     bool lastWritten_ = true;
     std::size_t rows_ = 0;
 };

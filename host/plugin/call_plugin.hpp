@@ -1,5 +1,5 @@
 // Plays one host call on a plug-in's routines directly, for the harnesses that drive a plug-in without a session
-// (the fuzz checker, the docs probe, the robustness and performance tests, the benchmarks): no record is kept and
+// (the fuzz checker, the docs probe, the robustness and performance tests, the benchmarks): no state is kept and
 // nothing is checked, the routine is simply called with the call's arguments.
 #pragma once
 

@@ -65,8 +65,7 @@ void PluginSession::call(const Call& call) {
     if (call.entry == Entry::SetBrake) driver_.brake = call.value;
     if (call.entry == Entry::SetPower) driver_.power = call.value;
     if (call.entry == Entry::SetReverser) driver_.reverser = call.value;
-    if (!pendingCalls_.empty()) pendingCalls_ += "; ";
-    appendCall(pendingCalls_, call);
+    pendingCalls_.push_back(call);
     if (observer_ != nullptr) observer_->call(call);
 }
 

@@ -368,7 +368,7 @@ public:
             slot.text = shownText(t, "text");
             slot.limit = number(t, "limit");
             if (slot.limit && slot.kind != SlotKind::Lamp) fail(t, "limit", "only a lamp shows a limit");
-            // The record keeps a lamp's limit as a float, as the panel's limit is compared with the speed.
+            // The drive's history keeps a lamp's limit as a float, as the panel's limit is compared with the speed.
             if (slot.limit && !std::isfinite(*slot.limit)) {
                 fail(t, "limit", fmt::format("'limit' {} is not a finite number of km/h", notFinite(*slot.limit)));
             }

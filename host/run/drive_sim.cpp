@@ -10,7 +10,7 @@
 
 #include "host/drive/ats_brake_watch.hpp"
 #include "host/drive/driver.hpp"
-#include "host/drive/drive_record.hpp"
+#include "host/drive/drive_history.hpp"
 #include "host/drive/train_model.hpp"
 
 namespace atshost {
@@ -58,7 +58,7 @@ void passBeacon(PluginSession& plugin, const ATS_BEACONDATA& beacon) {
     plugin.call(call);
 }
 
-DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* trace, DriveRecorder* record) {
+DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* trace, DriveHistory* history) {
     DriveSummary summary;
     const TrainModel train(drive.train);
     Driver driver(drive, plugin);
@@ -83,7 +83,6 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
     AtsBrakeWatch ats;
     double standingSince = 0.0;
     ATS_VEHICLESTATE state{};
-    std::string marks;
     for (std::size_t n = 0;; ++n) {
         const double t = static_cast<double>(n) * drive.step;
         state.location = x;
@@ -113,26 +112,14 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
         if (tripped) summary.trips += 1;
         const double speed = v < 0.0 ? -v : v;
         if (speed > summary.topSpeed) summary.topSpeed = speed;
-        if (trace != nullptr || record != nullptr) {
-            // What the host saw happen in this frame, after the calls in the events column.
-            marks.clear();
-            const auto mark = [&](std::string_view what, std::string_view name) {
-                if (!marks.empty()) marks += "; ";
-                marks += '[';
-                marks += what;
-                if (!name.empty()) {
-                    marks += ' ';
-                    marks += name;
-                }
-                marks += ']';
-            };
-            if (summary.stations != stationsBefore) mark("station", drive.stations[driver.nextStation()].name);
-            if (summary.missed != missedBefore) mark("missed", drive.stations[driver.nextStation() - 1].name);
-            if (summary.resets != resetsBefore) mark("reset", {});
-            if (tripped) mark("trip", {});
-            if (trace != nullptr) trace->frame(plugin, marks);
-            if (record != nullptr) record->frame(plugin, t, x, v, ats.braking(), tripped, marks);
-        }
+        // What the host saw happen in this frame, noted on it after its calls.
+        using Mark = HostMark::Kind;
+        if (summary.stations != stationsBefore) plugin.mark({Mark::Station, drive.stations[driver.nextStation()].name});
+        if (summary.missed != missedBefore) plugin.mark({Mark::Missed, drive.stations[driver.nextStation() - 1].name});
+        if (summary.resets != resetsBefore) plugin.mark({Mark::Reset, {}});
+        if (tripped) plugin.mark({Mark::Trip, {}});
+        if (trace != nullptr) trace->frame(plugin);
+        if (history != nullptr) history->frame(plugin.frame(), t, x, v, ats.braking());
 
         summary.time = t;
         if (x >= drive.length) {
@@ -163,7 +150,7 @@ DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* tr
         summary.distance += x > before ? x - before : before - x;
     }
     summary.endLocation = x;
-    if (record != nullptr) record->finish();
+    if (history != nullptr) history->finish();
     return summary;
 }
 

@@ -8,7 +8,7 @@
 
 namespace atshost {
 
-class DriveRecorder;
+class DriveHistory;
 
 // The calls before a drive's first frame: the vehicle spec, Initialize, and DoorClose when the doors start closed.
 void startDrive(const Drive& drive, PluginSession& plugin);
@@ -17,8 +17,8 @@ std::int32_t frameClock(const Drive& drive, double t) noexcept;
 // The call of a beacon the train passes.
 void passBeacon(PluginSession& plugin, const ATS_BEACONDATA& beacon);
 
-// Runs the drive from the plug-in's Initialize to the end. `trace` and `record` (for the plot and the report) may
-// be null.
-DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* trace, DriveRecorder* record);
+// Runs the drive from the plug-in's Initialize to the end. `trace` and `history` (for the plot and the report) may
+// be null. The host's marks (station stops, stations missed, resets, trips) go to the session with each frame.
+DriveSummary runDrive(const Drive& drive, PluginSession& plugin, TraceWriter* trace, DriveHistory* history);
 
 }  // namespace atshost

@@ -91,7 +91,8 @@ private:
 
 }  // namespace
 
-ScriptResult runCallScript(const CallScript& script, PluginSession& plugin, TraceWriter* trace) {
+ScriptResult runCallScript(const CallScript& script, PluginSession& plugin, TraceWriter* trace,
+                           const std::function<void(const PluginSession&)>& onFrame) {
     // Named at the first line that calls it: the script asks for what the plug-in does not have.
     for (const ScriptStep& step : script.steps) {
         if (step.isExpect || plugin.exports(step.call.entry)) continue;
@@ -160,6 +161,7 @@ ScriptResult runCallScript(const CallScript& script, PluginSession& plugin, Trac
             plugin.elapse(frameState(call, n));
             result.frames += 1;
             if (trace != nullptr) trace->frame(plugin);
+            if (onFrame) onFrame(plugin);
             latest = {step.line, n, call.frames, true, false, false};
         }
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct ScriptResult {
 };
 
 // Throws LoadError before the first call when the script needs an optional entry point the plug-in lacks.
-ScriptResult runCallScript(const CallScript& script, PluginSession& plugin, TraceWriter* trace);
+// `onFrame`, when given, sees the session after each frame (the plot and the report of a run).
+ScriptResult runCallScript(const CallScript& script, PluginSession& plugin, TraceWriter* trace,
+                           const std::function<void(const PluginSession&)>& onFrame = {});
 
 }  // namespace atshost

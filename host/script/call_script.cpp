@@ -47,15 +47,17 @@ CallScript parseCallScript(const InputFile& file, ScriptRules rules) {
             } else {
                 step.call = parseCall(line.words, 0, context);
                 const Entry entry = step.call.entry;
-                // The host's calling order: SetVehicleSpec before the first run, a run before its frames.
+                // The host's calling order: SetVehicleSpec before the first run, a run before its frames. The
+                // events (handles, keys, doors, beacons) may come before the first run too, as a host sends the
+                // handles' positions after loading, and SetVehicleSpec again at any time.
                 if (!rules.anyOrder) {
                     if (entry == Entry::SetVehicleSpec) {
                         specGiven = true;
                     } else if (entry == Entry::Initialize) {
                         if (!specGiven) throw ParseFailure("Initialize before SetVehicleSpec");
                         initialized = true;
-                    } else if (entry != Entry::GetPluginVersion && !initialized) {
-                        throw ParseFailure(fmt::format("{} before Initialize", entryName(entry)));
+                    } else if (entry == Entry::Elapse && !initialized) {
+                        throw ParseFailure("Elapse before Initialize");
                     }
                 }
                 if (entry == Entry::GetPluginVersion) versionAsked = true;

@@ -31,8 +31,8 @@ struct CallScript {
 };
 
 // What a script may say. By default a script follows the host's calling order (SetVehicleSpec before the first
-// Initialize, Initialize before any other call but GetPluginVersion) and has no Load or Dispose line, since the
-// host makes those itself. A hostile sequence (the fuzz seeds and regression cases, the robustness tests) may call
+// Initialize, Initialize before the first Elapse; the other calls at any time, SetVehicleSpec again too) and has no
+// Load or Dispose line, since the host makes those itself. A hostile sequence (the fuzz seeds and regression cases, the robustness tests) may call
 // anything in any order, Load and Dispose included.
 struct ScriptRules {
     bool anyOrder = false;

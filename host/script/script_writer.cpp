@@ -256,7 +256,7 @@ void ScriptWriter::writeHold(const std::bitset<valueCount>& items) noexcept {
 // --- Frames ------------------------------------------------------------------------------------------------------
 
 bool ScriptWriter::continuesRun(const ATS_VEHICLESTATE& state) const noexcept {
-    if (run_.frames == maxFramesPerLine) return false;  // the most that the reader takes in one line
+    if (run_.frames >= runLimit_) return false;  // at most the reader's most in one line
     Call next = run_;
     if (run_.frames == 1) {
         const std::int64_t step = static_cast<std::int64_t>(state.time) - run_.state.time;

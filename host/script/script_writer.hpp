@@ -63,6 +63,13 @@ public:
     // write failed (then the sink is not called again).
     bool finish() noexcept;
 
+    // Hands the text written so far to the sink now; after any call of the writer it ends at a line end. The
+    // recorder hands over after every frame, so that its writer thread can take the lines at any time.
+    void handOver() noexcept { flush(); }
+    // The most frames one Elapse line holds (the reader's most by default). The recorder keeps a stand of frames
+    // that one line reproduces to a fraction of a second's worth, so that a host killed in it loses no more.
+    void setRunLimit(std::int32_t frames) noexcept { runLimit_ = frames < 1 ? 1 : frames > maxFramesPerLine ? maxFramesPerLine : frames; }
+
     bool failed() const noexcept { return failed_; }
     std::int64_t frames() const noexcept { return frames_; }
 
@@ -105,6 +112,7 @@ private:
     std::array<Call, maxPendingCalls> pending_{};  // the calls before the coming frame
     std::size_t pendingCount_ = 0;
 
+    std::int32_t runLimit_ = maxFramesPerLine;
     Call run_{};  // the frames not written yet, as one Elapse line
     bool runOpen_ = false;
     bool elapseWritten_ = false;

@@ -105,6 +105,33 @@ test('a second page is refused; a reload of the first keeps the cab', async () =
   }
 });
 
+// A page that goes away (closed) loses its claim once it has been silent for the guard's few seconds: the page that
+// was refused keeps asking, takes the cab over and says so; the cab is driven from it.
+test('a closed page loses the cab to the next page, which says it took over', async () => {
+  const dir = scratch('take-over');
+  const cab = await startCab([pluginPath('orsadagov')], dir);
+  const browser = await browserType.launch({ executablePath: env('CHROMIUM'), args: ['--no-sandbox'] });
+  try {
+    assert.match(cab.stdout(), /Ctrl-C ends the cab/);
+    const first = await browser.newPage();
+    await first.goto(cab.url);
+    await first.waitForFunction(() => window.atsCab?.view);
+    const second = await (await browser.newContext({ viewport: { width: 700, height: 900 } })).newPage();
+    await second.goto(cab.url);
+    await second.locator('#banner', { hasText: 'another page drives this cab' }).waitFor();
+    await second.screenshot({ path: path.join(dir, 'refused-700.png') });
+    await first.close();
+    await second.locator('#banner', { hasText: 'took the cab over' }).waitFor({ timeout: 15000 });
+    await second.waitForFunction(() => window.atsCab?.view);
+    await second.screenshot({ path: path.join(dir, 'took-over-700.png') });
+    await second.click('#stop');
+    assert.equal((await cab.ended()).code, 0);
+  } finally {
+    cab.child.kill('SIGTERM');
+    await browser.close();
+  }
+});
+
 for (const signal of underWine ? ['SIGINT'] : ['SIGINT', 'SIGTERM']) {
   test(`${signal} ends the cab: exit 0, the lock written and replayed, no process left`, async () => {
     const dir = scratch(`signal-${signal}`);

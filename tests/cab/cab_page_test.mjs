@@ -144,3 +144,46 @@ for (const [plugin, drive] of [['Ats', 'ats-speed-codes'], ['orsadastd', 'orsada
     }
   });
 }
+
+// Presses quicker than a frame: 200 handle presses dispatched in one task of the page (all before the next frame or
+// poll) reach the plug-in in the order pressed, and the locked script holds exactly those moves.
+test('200 quick presses land in the locked script in the order pressed', async () => {
+  const dir = scratch('quick-presses');
+  const script = path.join(dir, 'quick.script');
+  const cab = await startCab([pluginPath('orsadastd'), path.join(env('EXAMPLES'), 'orsadastd-beacon-trip.drive'), '--lock', script], dir);
+  const { page, problems } = await open(cab);
+  try {
+    const notches = await page.evaluate(() => window.atsCab.info.powerNotches);
+    // A fixed pseudo-random walk of w (power up) and s (power down), and the powers it asks for: a press at either
+    // end of the handle moves nothing and sends nothing.
+    let seed = 29;
+    const keys = [];
+    const expected = [];
+    let power = 0;
+    for (let i = 0; i < 200; i += 1) {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      const up = (seed >> 16) % 3 !== 0 || power === 0;
+      keys.push(up ? 'w' : 's');
+      const next = Math.min(notches, Math.max(0, power + (up ? 1 : -1)));
+      if (next !== power) expected.push(next);
+      power = next;
+    }
+    await page.evaluate((list) => {
+      for (const key of list) {
+        document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
+        document.dispatchEvent(new KeyboardEvent('keyup', { key, bubbles: true }));
+      }
+    }, keys);
+    // Every move sent and taken (the cab numbers them), then the stop.
+    await page.waitForFunction((count) => window.atsCab.view.nextSeq === count + 1, expected.length);
+    await page.click('#stop');
+    const ended = await cab.ended();
+    assert.equal(ended.code, 0, ended.err);
+    const powers = [...fs.readFileSync(script, 'utf8').matchAll(/^SetPower (\d+)$/gm)].map((m) => Number(m[1]));
+    assert.deepEqual(powers, expected);
+    assert.deepEqual(problems, []);
+  } finally {
+    cab.child.kill('SIGTERM');
+    await page.close();
+  }
+});

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Mutation testing of the plug-ins' rules: applies each single-point change of mutations.txt, one at a time, to a
-# copy of the checkout, rebuilds that copy's native tree, runs its native tests and lists the changes that no test
-# caught.
+# Mutation testing of the plug-ins' rules and of the tools' own checks: applies each single-point change of
+# mutations.txt, one at a time, to a copy of the checkout, rebuilds that copy's native tree, runs its native tests
+# and lists the changes that no test caught, by name, with the kill rate of each part (plug-ins; tools: a change to
+# host/, recorder/ or tools/).
 #
 #   tests/mutation/run.sh [WORKDIR [JOBS [MUTATIONS]]]     (`make mutate` runs it with WORKDIR build/mutate)
 #   tests/mutation/run.sh --anchors [MUTATIONS]             only checks that every anchor is found exactly once in
@@ -76,6 +77,9 @@ flush
 
 caught=0
 survived=()
+# Per part: mutations, caught, marked equivalent.
+declare -A part_all=() part_caught=() part_equivalent=()
+partOf() { case $1 in host/* | recorder/* | tools/*) echo tools ;; *) echo plug-ins ;; esac; }
 equivalent=()
 errors=()
 number=0
@@ -118,6 +122,8 @@ for record in "${records[@]}"; do
         continue
     fi
     $anchors_only && continue
+    part=$(partOf "$file")
+    part_all[$part]=$((${part_all[$part]:-0} + 1))
     printf '%s' "${original/"$from"/"$to"}" >"$target"
 
     if ! cmake --build "$build" -j "$jobs" >"$log/$number.build.log" 2>&1; then
@@ -126,6 +132,7 @@ for record in "${records[@]}"; do
     elif ctest --test-dir "$build" -j "$jobs" -E "$exclude" --stop-on-failure >"$log/$number.tests.log" 2>&1; then
         if [[ -n $why ]]; then
             equivalent+=("$label (equivalent: $why)")
+            part_equivalent[$part]=$((${part_equivalent[$part]:-0} + 1))
             verdict="survived, marked equivalent"
         else
             survived+=("$label")
@@ -138,6 +145,7 @@ for record in "${records[@]}"; do
             errors+=("$label: marked equivalent, but caught by $first")
         fi
         caught=$((caught + 1))
+        part_caught[$part]=$((${part_caught[$part]:-0} + 1))
         verdict="caught by $first"
     fi
     printf '%s' "$original" >"$target"
@@ -156,6 +164,15 @@ cmake --build "$build" -j "$jobs" >"$log/build.log" 2>&1
 
 echo
 echo "$number mutations: $caught caught, ${#survived[@]} survived, ${#equivalent[@]} marked equivalent, ${#errors[@]} errors"
+# The kill rate of each part: caught of all its mutations; those marked equivalent are counted apart, since no test
+# can catch them.
+for part in plug-ins tools; do
+    all=${part_all[$part]:-0}
+    [[ $all -gt 0 ]] || continue
+    killed=${part_caught[$part]:-0}
+    same=${part_equivalent[$part]:-0}
+    echo "  $part: $killed killed / $all ($((100 * killed / all))%), $same marked equivalent, $((all - killed - same)) survived or in error"
+done
 for s in "${survived[@]}"; do echo "  survived: $s"; done
 for e in "${equivalent[@]}"; do echo "  $e"; done
 for e in "${errors[@]}"; do echo "  error: $e"; done

@@ -2,8 +2,11 @@
 //
 // The count sees every allocation routine of the process: in a plain build this binary replaces the malloc family
 // and the operator new/delete family with counting versions (a plug-in's calls bind to them like anyone's); under
-// AddressSanitizer, which owns the heap, the sanitizer's allocation hook counts instead.
+// AddressSanitizer, which owns the heap, the sanitizer's allocation hook counts instead. The count is of the thread
+// that makes the calls.
 #include <gtest/gtest.h>
+
+#include <pthread.h>
 
 #include <malloc.h>
 
@@ -17,12 +20,20 @@
 
 #include "perf/built_plugins.hpp"
 #include "tests/perf/call_storm.hpp"
+#include "recorder/recording_stream.hpp"
 #include "tests/perf/recorder_run.hpp"
 #include "tests/support/fresh_plugin.hpp"
 
 namespace {
 
 std::atomic<long> allocationCount{0};
+// The thread that makes the calls (the process's first): allocations of another (the recorder's writer thread names
+// its file off the frames) are no allocations of a call.
+const pthread_t callingThread = pthread_self();
+
+void countAllocationOfTheCaller() {
+    if (pthread_equal(pthread_self(), callingThread)) allocationCount.fetch_add(1, std::memory_order_relaxed);
+}
 
 long allocations() { return allocationCount.load(std::memory_order_relaxed); }
 
@@ -34,7 +45,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
                                                          void (*free_hook)(const volatile void*));
 
 namespace {
-void countAllocation(const volatile void*, std::size_t) { allocationCount.fetch_add(1, std::memory_order_relaxed); }
+void countAllocation(const volatile void*, std::size_t) { countAllocationOfTheCaller(); }
 void ignoreFree(const volatile void*) {}
 const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreFree);
 }  // namespace
@@ -51,15 +62,15 @@ void* __libc_pvalloc(std::size_t);
 void __libc_free(void*);
 
 void* malloc(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    countAllocationOfTheCaller();
     return __libc_malloc(size);
 }
 void* calloc(std::size_t count, std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    countAllocationOfTheCaller();
     return __libc_calloc(count, size);
 }
 void* realloc(void* old, std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    countAllocationOfTheCaller();
     return __libc_realloc(old, size);
 }
 void* reallocarray(void* old, std::size_t count, std::size_t size) {
@@ -68,7 +79,7 @@ void* reallocarray(void* old, std::size_t count, std::size_t size) {
     return realloc(old, bytes);
 }
 void* memalign(std::size_t alignment, std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    countAllocationOfTheCaller();
     return __libc_memalign(alignment, size);
 }
 void* aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
@@ -79,11 +90,11 @@ int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
     return 0;
 }
 void* valloc(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    countAllocationOfTheCaller();
     return __libc_valloc(size);
 }
 void* pvalloc(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    countAllocationOfTheCaller();
     return __libc_pvalloc(size);
 }
 void free(void* memory) { __libc_free(memory); }
@@ -159,15 +170,16 @@ TEST_P(PluginAllocations, NoneAcrossEveryEntryPoint) {
     EXPECT_EQ(allocations() - before, 0);
 }
 
-// The recorder's frames allocate nothing in the steady state: from the start of a run until its buffer is full.
+// The recorder's frames allocate nothing in the steady state: from the start of a run, the text going into its ring.
 TEST(RecorderAllocations, NoneInTheFramesOfARun) {
     atstest::RecorderRun run(ATSRECORD, PLUGIN_Ats);
     const long before = allocations();
     run.play();
     EXPECT_EQ(allocations() - before, 0);
-    EXPECT_EQ(run.recorded(), 0u) << "the frames filled the buffer: it was written out while they ran";
     run.dispose();
     EXPECT_GT(run.recorded(), 0u) << "nothing was recorded";
+    // The frames' text stayed below the fill at which a frame wakes the writer thread: the steady state.
+    EXPECT_LT(run.recorded(), atsrecord::RecordingStream::wakeAt) << "the frames woke the writer";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The recorder at work, for the counting tests: a folder of its own with atsrecord, its settings and the plug-in it
 // wraps; loaded, and started on a run (Load, the version, SetVehicleSpec, Initialize: the calls that may allocate
-// and open the recording). `play` then makes frames with events between them, fewer than fill the recording's
-// buffer, so that nothing is written out while they run: the steady state of a frame.
+// and start the recording). `play` then makes frames with events between them, whose text stays well below the fill
+// of the recorder's ring at which a frame wakes its writer thread: the steady state of a frame, which only copies.
 #pragma once
 
 #include <unistd.h>
@@ -19,7 +19,7 @@ namespace atstest {
 
 class RecorderRun {
 public:
-    // Frames whose text stays well inside the recorder's buffer (256 KiB): about 100 bytes each.
+    // Frames whose text stays well below a quarter of the recorder's ring (1 MiB): about 100 bytes each.
     static constexpr int framesBetweenFlushes = 1500;
 
     RecorderRun(const std::string& recorder, const std::string& plugin)

@@ -17,6 +17,7 @@
 
 #include "perf/built_plugins.hpp"
 #include "tests/perf/call_storm.hpp"
+#include "recorder/recording_stream.hpp"
 #include "tests/perf/recorder_run.hpp"
 #include "tests/support/fresh_plugin.hpp"
 
@@ -99,7 +100,7 @@ TEST_P(PluginSystemCalls, NoneAcrossEveryEntryPoint) {
     EXPECT_EQ(outcome, "exited");
 }
 
-// The recorder's frames make no system call in the steady state: from the start of a run until its buffer is full.
+// The recorder's frames make no system call in the steady state: from the start of a run, the text going into its ring.
 TEST(RecorderSystemCalls, NoneInTheFramesOfARun) {
     atstest::RecorderRun run(ATSRECORD, PLUGIN_Ats);
     const std::string outcome =
@@ -108,9 +109,10 @@ TEST(RecorderSystemCalls, NoneInTheFramesOfARun) {
     if (outcome == noFilter) GTEST_SKIP() << "this kernel or container refuses seccomp filters";
     EXPECT_EQ(outcome, "exited");
     run.play();
-    EXPECT_EQ(run.recorded(), 0u) << "the frames filled the buffer: it was written out while they ran";
     run.dispose();
     EXPECT_GT(run.recorded(), 0u) << "nothing was recorded";
+    // The frames' text stayed below the fill at which a frame wakes the writer thread: the steady state.
+    EXPECT_LT(run.recorded(), atsrecord::RecordingStream::wakeAt) << "the frames woke the writer";
 }
 
 }  // namespace

@@ -152,28 +152,33 @@ TEST_P(Forwarding, SameTraceAsThePluginAndARecordingThatIsTheLock) {
 
 const std::string spec = "SetVehicleSpec brakeNotches=8 cars=6\n";
 
-TEST_F(Recorder, EachRunIsAScriptAndOlderRecordingsAreKept) {
+// One load is one script: the calls before the first run, every run and every restart, a run without a frame too
+// (its calls change the plug-in); a load without a frame leaves none, and older recordings are kept.
+TEST_F(Recorder, OneScriptPerLoadHoldsEveryRunAndRestart) {
     copyPlugin("orsadastd");
     ini("plugin = orsadastd" + host_.suffix + "\noutput = records\n");
     fs::create_directories(work() / "records");
     writeFile(work() / "records/orsadastd-0001.script", "an older recording\n");
-    // A run without a frame is no script (a replay would check nothing), and its number goes to the next run.
-    writeFile(work() / "s.script", spec + "Initialize 1\nKeyDown 1\n"
+    writeFile(work() / "s.script", spec + "SetBrake 9\nDoorClose\nKeyDown 0\nInitialize 1\nKeyDown 1\n"
                                    "Initialize 0\nKeyDown 0\nElapse speed=0 time=0 location=0\n"
                                    "SetBrake 9\nElapse time=20\nInitialize 1\nElapse speed=30 time=1000 location=5\n"
                                    "expect brake=9\n");
     EXPECT_EQ(atshost({"run", recorderFile(), "s.script"}).exit, 0);
+    // A load that makes no frame.
+    writeFile(work() / "none.script", spec + "Initialize 0\nKeyDown 1\nGetPluginVersion\nexpect version=131072\n");
+    atshost({"run", recorderFile(), "none.script"});
     EXPECT_EQ(readFile(work() / "records/orsadastd-0001.script"), "an older recording\n");
-    const std::string first = readFile(work() / "records/orsadastd-0002.script");
-    const std::string second = readFile(work() / "records/orsadastd-0003.script");
-    EXPECT_NE(first.find("Initialize 0\nKeyDown 0\n"), std::string::npos) << first;
-    EXPECT_EQ(first.find("Initialize 1"), std::string::npos) << first;
-    EXPECT_EQ(second.find("plugin orsadastd\n"), 0u) << second;
-    EXPECT_NE(second.find(spec + "Initialize 1\nElapse speed=30 time=1000 location=5\n"), std::string::npos) << second;
-    EXPECT_EQ(std::distance(fs::directory_iterator(work() / "records"), fs::directory_iterator()), 3);
-    for (const char* recording : {"records/orsadastd-0002.script", "records/orsadastd-0003.script"}) {
-        EXPECT_EQ(linuxAtshost({"run", (nativePlugins / "orsadastd.so").string(), recording}).exit, 0) << recording;
-    }
+    const std::string recording = readFile(work() / "records/orsadastd-0002.script");
+    EXPECT_EQ(recording.find("plugin orsadastd\n"), 0u) << recording;
+    EXPECT_NE(recording.find(spec + "SetBrake 9\nDoorClose\nKeyDown 0\nInitialize 1\nKeyDown 1\nInitialize 0\n"
+                                    "KeyDown 0\nElapse speed=0 time=0 location=0\n"),
+              std::string::npos) << recording;
+    EXPECT_NE(recording.find("Initialize 1\nElapse speed=30 time=1000 location=5\n"), std::string::npos) << recording;
+    EXPECT_EQ(std::distance(fs::directory_iterator(work() / "records"), fs::directory_iterator()), 2)
+        << "a load without a frame left a file";
+    const auto replayed = linuxAtshost({"run", (nativePlugins / "orsadastd.so").string(), "records/orsadastd-0002.script"});
+    EXPECT_EQ(replayed.exit, 0) << replayed.err;
+    EXPECT_NE(replayed.out.find(": 3 frames, every expectation held"), std::string::npos) << replayed.out;
 }
 
 TEST_F(Recorder, OptionalCallsForwardedAndRecordedForAPluginThatHasThem) {
@@ -203,6 +208,51 @@ TEST_F(Recorder, SettingsInUtf8NameFilesBeyondAscii) {
     EXPECT_TRUE(fs::exists(work() / records / (library + "-0001.script")));
 }
 
+// Settings saved as UTF-16 (a Windows editor's "Unicode"), little- or big-endian, in a folder named in Cyrillic: the
+// recorder finds its folder, reads them, records, and logs there.
+TEST_F(Recorder, InAFolderNamedPoezdWithSettingsInUtf16) {
+    const fs::path folder = work() / "\u041f\u043e\u0435\u0437\u0434";  // Поезд
+    fs::create_directories(folder);
+    fs::copy_file(host_.recorder, folder / recorderFile());
+    fs::copy_file(host_.plugins / pluginFile("orsadastd"), folder / pluginFile("orsadastd"));
+    writeFile(folder / "s.script", spec + "Initialize 0\nSetBrake 3\nElapse speed=0 time=0 location=0\nexpect brake=3\n");
+    // The host in that folder, the recorder and the script named from there: the names the host is given are ASCII,
+    // the folders the recorder finds and makes are not.
+    auto run = [&] {
+        std::vector<std::string> command = host_.command;
+        command.insert(command.end(), {"run", recorderFile(), "s.script"});
+        return atstest::runProgram({command, folder}, dir_);
+    };
+    for (const bool little : {true, false}) {
+        const std::string settings = "plugin = orsadastd" + host_.suffix + "\r\noutput = \u0437\u0430\u043f\u0438\u0441\u0438\r\n";
+        std::string utf16 = little ? "\xff\xfe" : "\xfe\xff";
+        // The settings are ASCII but for the output folder's Cyrillic letters, all of two bytes in UTF-8.
+        for (std::size_t i = 0; i < settings.size();) {
+            const auto c = static_cast<unsigned char>(settings[i]);
+            std::uint32_t code = c;
+            std::size_t n = 1;
+            if (c >= 0xc0) {
+                code = ((c & 0x1fu) << 6) | (static_cast<unsigned char>(settings[i + 1]) & 0x3fu);
+                n = 2;
+            }
+            const char units[2] = {static_cast<char>(code & 0xff), static_cast<char>(code >> 8)};
+            utf16 += little ? std::string{units[0], units[1]} : std::string{units[1], units[0]};
+            i += n;
+        }
+        writeFile(folder / "atsrecord.ini", utf16);
+        const auto ran = run();
+        EXPECT_EQ(ran.exit, 0) << ran.err;
+        EXPECT_FALSE(fs::exists(folder / "atsrecord.log")) << readFile(folder / "atsrecord.log");
+    }
+    const fs::path records = folder / "\u0437\u0430\u043f\u0438\u0441\u0438";  // записи
+    EXPECT_TRUE(fs::exists(records / "orsadastd-0001.script"));
+    EXPECT_TRUE(fs::exists(records / "orsadastd-0002.script"));
+    // And it logs there.
+    writeFile(folder / "atsrecord.ini", "plugin = nothing" + host_.suffix + "\noutput = records\n");
+    run();
+    EXPECT_EQ(readFile(folder / "atsrecord.log").find("nothing" + host_.suffix + ": "), 0u) << readFile(folder / "atsrecord.log");
+}
+
 // A recording replays whatever the plug-in's file is called: a name that is no word of a script line (a blank, '#')
 // gives a script without the plugin header.
 TEST_F(Recorder, ARecordingReplaysWhateverThePluginIsCalled) {
@@ -220,17 +270,22 @@ TEST_F(Recorder, ARecordingReplaysWhateverThePluginIsCalled) {
 
 // --- A host that ends without Dispose ---------------------------------------------------------------------------
 
-// A host process that loads the recorder, drives a run of frames a few times longer than its buffer and ends without
-// Dispose: killed, or exiting (the system unloads the recorder). What is on disk must replay: a killed host leaves
-// the recording up to a line end, an exiting one the whole run.
-enum class HostEnds { Killed, ExitsWithoutDispose };
+// A host process that loads the recorder, drives a run of frames far faster than real time and ends without Dispose:
+// exiting (the system runs the recorder's exit code), unloading the recorder, or killed at once. An exiting or
+// unloading host leaves the whole run; a killed one leaves what the writer thread wrote before (the frames of the
+// last moment are all there was), never an empty file, and what it leaves replays.
+enum class HostEnds { Killed, ExitsWithoutDispose, UnloadsWithoutDispose };
 
-void PrintTo(HostEnds ends, std::ostream* out) { *out << (ends == HostEnds::Killed ? "killed" : "exits"); }
+void PrintTo(HostEnds ends, std::ostream* out) { *out << static_cast<int>(ends); }
 
 class WithoutDispose : public Recorder, public testing::WithParamInterface<HostEnds> {};
 
-INSTANTIATE_TEST_SUITE_P(Hosts, WithoutDispose, testing::Values(HostEnds::Killed, HostEnds::ExitsWithoutDispose),
-                         [](const auto& info) { return info.param == HostEnds::Killed ? "Killed" : "Exits"; });
+INSTANTIATE_TEST_SUITE_P(Hosts, WithoutDispose,
+                         testing::Values(HostEnds::Killed, HostEnds::ExitsWithoutDispose, HostEnds::UnloadsWithoutDispose),
+                         [](const auto& info) {
+                             return info.param == HostEnds::Killed ? "Killed"
+                                    : info.param == HostEnds::ExitsWithoutDispose ? "Exits" : "Unloads";
+                         });
 
 TEST_P(WithoutDispose, WhatIsOnDiskReplays) {
     if (underWine) GTEST_SKIP() << "the host process here loads the Linux recorder";
@@ -255,18 +310,103 @@ TEST_P(WithoutDispose, WhatIsOnDiskReplays) {
             api.Elapse(state, panel, sound);
         }
         if (GetParam() == HostEnds::Killed) raise(SIGKILL);
-        std::exit(0);  // without Dispose, and without unloading the recorder itself
+        if (GetParam() == HostEnds::UnloadsWithoutDispose) delete recorder;
+        std::exit(0);  // without Dispose
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    const std::string recording = readFile(work() / "records/orsadastd-0001.script");
-    ASSERT_GT(recording.size(), 300000u) << "less than a buffer written";
+    const fs::path file = work() / "records/orsadastd-0001.script";
+    const bool whole = GetParam() != HostEnds::Killed;
+    if (!whole && !fs::exists(file)) return;  // killed before the writer's first write
+    const std::string recording = readFile(file);
+    ASSERT_FALSE(recording.empty()) << "an empty recording";
     EXPECT_EQ(recording.back(), '\n') << "the recording ends in the middle of a line";
     const auto replayed = linuxAtshost({"run", (nativePlugins / "orsadastd.so").string(), "records/orsadastd-0001.script"});
     EXPECT_EQ(replayed.exit, 0) << replayed.err;
-    const bool whole = GetParam() == HostEnds::ExitsWithoutDispose;
-    EXPECT_EQ(replayed.out.find(std::to_string(frames) + " frames") != std::string::npos, whole) << replayed.out;
-    EXPECT_EQ(recording.find("# the last frame: every value it held") != std::string::npos, whole);
+    if (whole) {
+        EXPECT_NE(replayed.out.find(": " + std::to_string(frames) + " frames"), std::string::npos) << replayed.out;
+        EXPECT_NE(recording.find("# the last frame: every value it held"), std::string::npos);
+    }
+}
+
+// --- The small host ----------------------------------------------------------------------------------------------
+
+// The project's own small host (host/recorder_host.cpp), of the platform under test: natively, or its .exe from the
+// Windows tree of the recorder under Wine.
+class SmallHost : public Recorder {
+protected:
+    atstest::Ran host(const std::vector<std::string>& args) const {
+        std::vector<std::string> command;
+        if (underWine) {
+            command = {"wine", (host_.recorder.parent_path().parent_path() / "tests/recorder/host/recorder_host.exe").string()};
+        } else {
+            command = {RECORDER_HOST};
+        }
+        command.push_back((work() / recorderFile()).string());
+        command.insert(command.end(), args.begin(), args.end());
+        return atstest::runProgram({command, work()}, dir_);
+    }
+    // The frames a host made ("frames N"), and the frames a replay of the recording ran.
+    static int madeBy(const atstest::Ran& ran) {
+        std::smatch m;
+        return std::regex_search(ran.out, m, std::regex("frames (\\d+)")) ? std::stoi(m[1]) : -1;
+    }
+    atstest::Ran replay(const std::string& recording) const {
+        return linuxAtshost({"run", (nativePlugins / "orsadastd.so").string(), recording});
+    }
+    static int replayed(const atstest::Ran& ran) {
+        std::smatch m;
+        return std::regex_search(ran.out, m, std::regex(": (\\d+) frames?, every expectation held")) ? std::stoi(m[1]) : -1;
+    }
+    void SetUp() override {
+        Recorder::SetUp();
+        copyPlugin("orsadastd");
+        ini("plugin = orsadastd" + host_.suffix + "\noutput = records\n");
+    }
+};
+
+// Handles, doors and a key before the first Initialize, a restart without a reload that sends no new DoorClose, a
+// run without a frame: the recording replays whole from a freshly loaded plug-in, every frame the host made.
+TEST_F(SmallHost, CallsBeforeInitializeAndRestartsReplayWhole) {
+    const auto ran = host({"restarts"});
+    ASSERT_EQ(ran.exit, 0) << ran.err;
+    ASSERT_EQ(madeBy(ran), 1200) << ran.out;
+    EXPECT_FALSE(fs::exists(work() / "atsrecord.log")) << log();
+    const std::string recording = readFile(work() / "records/orsadastd-0001.script");
+    EXPECT_NE(recording.find("SetBrake 9\nSetReverser 1\nDoorClose\nKeyDown 0\nInitialize 0\n"), std::string::npos);
+    const auto replay = this->replay("records/orsadastd-0001.script");
+    EXPECT_EQ(replay.exit, 0) << replay.err;
+    EXPECT_EQ(replayed(replay), 1200) << replay.out;
+}
+
+// A host unloading the recorder without Dispose: the run is all there.
+TEST_F(SmallHost, UnloadedWithoutDisposeLeavesTheWholeRun) {
+    // The recorder keeps the plug-in loaded when it is unloaded without Dispose (unloading it from inside the
+    // system's loader is not safe): under the sanitizers, that is a leak at the end of the host.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    const auto ran = host({"unloaded"});
+    ASSERT_EQ(ran.exit, 0) << ran.err;
+    const auto replay = this->replay("records/orsadastd-0001.script");
+    EXPECT_EQ(replay.exit, 0) << replay.err;
+    EXPECT_EQ(replayed(replay), madeBy(ran)) << replay.out;
+}
+
+// Killed at a frame between the 6th and the 7th second of real-time frames (chosen from a fixed seed): the recording
+// replays, and lacks at most the frames of the last second of wall clock before the kill (60 at 60 frames a second).
+TEST_F(SmallHost, KilledAfterSecondsOfRealTimeLosesAtMostASecond) {
+    const auto ran = host({"killed", "2812"});
+    ASSERT_NE(ran.exit, 0) << "the host was not killed";
+    const int made = madeBy(ran);
+    ASSERT_GE(made, 360) << ran.out << ran.err;
+    const auto replay = this->replay("records/orsadastd-0001.script");
+    EXPECT_EQ(replay.exit, 0) << replay.err;
+    const int kept = replayed(replay);
+    // A second of frames: 60 at 60 frames a second, more when a loaded machine held the host back and it caught up.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(ran.out, m, std::regex("last second (\\d+)"))) << ran.out;
+    const int lastSecond = std::max(60, std::stoi(m[1]));
+    EXPECT_LE(kept, made);
+    EXPECT_GE(kept, made - lastSecond) << "more than a second of frames lost: " << kept << " of " << made;
 }
 
 // --- Faults ------------------------------------------------------------------------------------------------------
@@ -289,22 +429,37 @@ void PrintTo(const Fault& f, std::ostream* out) { *out << f.name; }
 const std::string plugin = "plugin = orsadastd{suffix}\n";
 const std::string output = "output = records\n";
 const std::string withoutPlugin = "; atsrecord runs without a plug-in\n";
+const std::string notRecorded = "; the run is not recorded\n";
 
 std::vector<Fault> faults() {
     return {
         {"NoSettings", "", {"orsadastd"}, Answers::DriversOwn, "atsrecord.ini: cannot open: ..."},
-        {"NoEquals", plugin + "output records\n", {"orsadastd"}, Answers::DriversOwn,
-         "atsrecord.ini:2: expected name = value" + withoutPlugin},
-        {"UnknownSetting", plugin + output + "pluggin = x\n", {"orsadastd"}, Answers::DriversOwn,
-         "atsrecord.ini:3: unknown setting 'pluggin' (plugin, output)" + withoutPlugin},
+        {"NoEquals", plugin + "output records\n", {"orsadastd"}, Answers::ThePlugin,
+         "atsrecord.ini:2: expected name = value, got 'output records'" + notRecorded},
+        {"UnknownSetting", plugin + output + "pluggin = x\n", {"orsadastd"}, Answers::ThePlugin,
+         "atsrecord.ini:3: unknown setting 'pluggin' (plugin, output)" + notRecorded},
+        {"OnlyAMisspeltPlugin", "pluggin = orsadastd{suffix}\n" + output, {"orsadastd"}, Answers::DriversOwn,
+         "atsrecord.ini:1: unknown setting 'pluggin' (plugin, output)" + withoutPlugin},
         {"SettingTwice", plugin + output + "Plugin = other\n", {"orsadastd"}, Answers::DriversOwn,
          "atsrecord.ini:3: plugin is given twice" + withoutPlugin},
+        {"OutputTwice", plugin + output + "output = other\n", {"orsadastd"}, Answers::ThePlugin,
+         "atsrecord.ini:3: output is given twice" + notRecorded},
         {"EmptyValue", "plugin =   ; nothing\n" + output, {"orsadastd"}, Answers::DriversOwn,
          "atsrecord.ini:1: plugin has no value" + withoutPlugin},
+        {"EmptyOutput", plugin + "output = \"\"\n", {"orsadastd"}, Answers::ThePlugin,
+         "atsrecord.ini:2: output has no value" + notRecorded},
         {"NoPluginLine", output, {"orsadastd"}, Answers::DriversOwn,
          "atsrecord.ini: no plugin line (plugin = the plug-in to run)" + withoutPlugin},
-        {"NoOutputLine", plugin, {"orsadastd"}, Answers::DriversOwn,
-         "atsrecord.ini: no output line (output = the folder for the recorded scripts)" + withoutPlugin},
+        {"NoOutputLine", plugin, {"orsadastd"}, Answers::ThePlugin,
+         "atsrecord.ini: no output line (output = the folder for the recorded scripts)" + notRecorded},
+        // A long value is quoted as atshost quotes: at most 60 characters and the length.
+        {"LongUnknownSetting", plugin + output + std::string(5000, 'x') + " = 1\n", {"orsadastd"}, Answers::ThePlugin,
+         "atsrecord.ini:3: unknown setting '" + std::string(60, 'x') + "... (5000 bytes)' (plugin, output)" +
+             notRecorded},
+        {"Utf32Settings", std::string("\xff\xfe\0\0p\0\0\0", 8), {"orsadastd"}, Answers::DriversOwn,
+         "atsrecord.ini is UTF-32, which the recorder does not read: save it as UTF-8 or UTF-16" + withoutPlugin},
+        {"HalfASurrogate", std::string("\xff\xfe\x00\xd8", 4), {"orsadastd"}, Answers::DriversOwn,
+         "atsrecord.ini is UTF-16 (little-endian) but holds half of a surrogate pair at byte 2" + withoutPlugin},
         {"PluginMissing", "plugin = nothing{suffix}\n" + output, {}, Answers::DriversOwn, "nothing{suffix}: cannot load..."},
         {"PluginIsTheRecorder", "plugin = atsrecord{suffix}\n" + output, {}, Answers::DriversOwn,
          "atsrecord.ini: plugin atsrecord{suffix} is atsrecord itself" + withoutPlugin},
@@ -319,7 +474,7 @@ std::vector<Fault> faults() {
         {"OutputIsAFile", plugin + "output = notes.txt\n", {"orsadastd", "notes.txt"}, Answers::ThePlugin,
          "notes.txt: the folder for the recordings cannot be made: is not a folder; the run is not recorded\n"},
         {"OutputInAMissingFolder", plugin + "output = none/records\n", {"orsadastd"}, Answers::ThePlugin,
-         "none/records: the folder for the recordings cannot be made: ..."},
+         "none{sep}records: the folder for the recordings cannot be made: ..."},
         {"DiskFull", plugin + output, {"orsadastd"}, Answers::ThePlugin,
          "records/orsadastd-0001.script: cannot write: File too large; recording stopped, the plug-in runs on\n", true,
          300000},
@@ -334,7 +489,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Faults, testing::ValuesIn(faults()),
 TEST_P(Faults, HostGetsAnAnswerAndTheLogSaysWhy) {
     const Fault& f = GetParam();
     if (f.linuxOnly && underWine) GTEST_SKIP() << "a case for the Linux recorder";
-    auto expand = [&](std::string text) { return std::regex_replace(text, std::regex("\\{suffix\\}"), host_.suffix); };
+    auto expand = [&](std::string text) {
+        text = std::regex_replace(text, std::regex("\\{suffix\\}"), host_.suffix);
+        return std::regex_replace(text, std::regex("\\{sep\\}"), underWine ? "\\" : "/");  // the platform's separator
+    };
     if (!f.ini.empty()) ini(expand(f.ini));
     for (const std::string& file : f.files) {
         if (file == "@other-version") fs::copy_file(FAKE_OTHER_VERSION, work() / "v1.so");
@@ -369,10 +527,18 @@ TEST_P(Faults, HostGetsAnAnswerAndTheLogSaysWhy) {
         EXPECT_EQ(through.out, direct.out);
         if (traced) {
             EXPECT_TRUE(readFile(work() / "through.csv") == readFile(work() / "direct.csv"));
+        } else {
+            // A full disk leaves the lines written before it, which replay.
+            const auto replayed = linuxAtshost({"run", (nativePlugins / "orsadastd.so").string(),
+                                                "records/orsadastd-0001.script"});
+            EXPECT_EQ(replayed.exit, 0) << replayed.err;
         }
     }
     const std::string expected = expand(f.log);
     const std::string written = log();
+    if (expected.find("the run is not recorded") != std::string::npos) {
+        EXPECT_FALSE(fs::exists(work() / "records")) << "a recording of a run that is not recorded";
+    }
     // The log is read by the author of a vehicle in the simulator, where atshost's advice is none.
     EXPECT_EQ(written.find("atshost"), std::string::npos) << written;
     if (expected.ends_with("...")) {

@@ -141,16 +141,22 @@ for (const name of ['orsadastd-beacon-trip', 'orsadagov-overspeed-cutoff', 'orsa
       await page.click('#axis-time');
       assert.equal(await page.evaluate(() => atsReport.axis()), 'time');
 
-      // A trip in the list: the view goes to the frames before it, the cursor to the frame before the trip.
+      // A trip in the list: the view goes to the frames around it, the crosshair and the table to the trip's own
+      // frame, which names the trip; the arrow keys step one frame back and forth from there.
       if (trips > 0) {
         await page.click('#incidents li.trip a >> nth=0');
         const trip = await page.evaluate(() => atsReport.data.events.find((e) => e.kind === 'trip'));
         const [a, z] = await page.evaluate(() => atsReport.range());
         assert.ok(a < trip.t && trip.t < z, `the trip at ${trip.t} s is in view ${a}..${z}`);
-        const shown = await shownValues(page);
-        assert.ok(Number(shown.time_ms) < trip.t * 1000 + 1e-6 + Number(rows.values().next().value.time_ms),
-          `the frame shown (${shown.time_ms} ms) comes before the trip`);
+        const i = await page.evaluate((t) => atsReport.data.points.t.indexOf(t), trip.t);
+        await page.waitForFunction((i) => atsReport.shownIndex() === i && atsReport.cursorIndex() === i, i);
+        assert.ok((await shownValues(page)).events.split('; ').includes(`trip: ${trip.text}`));
         await page.screenshot({ path: path.join(out, `${name}-trip.png`), fullPage: true });
+        await page.keyboard.press('ArrowLeft');
+        await page.waitForFunction((i) => atsReport.shownIndex() === i - 1 && atsReport.cursorIndex() === i - 1, i);
+        await page.keyboard.press('ArrowRight');
+        await page.keyboard.press('ArrowRight');
+        await page.waitForFunction((i) => atsReport.shownIndex() === i + 1 && atsReport.cursorIndex() === i + 1, i);
       }
       assert.deepEqual(problems, []);
     } finally {
@@ -211,6 +217,17 @@ for (const file of drives) {
             assert.equal(new Set(events).size, events.length, `${at}: "${events.join('; ')}" repeats an event`);
           }
         }
+        // A click on each trip in the list puts the crosshair and the table on that trip's frame, in every size;
+        // at a narrow width the frame table stays in view with the charts.
+        const tripIndices = await page.evaluate(() => atsReport.data.events.filter((e) => e.kind === 'trip')
+          .map((e) => atsReport.data.points.t.indexOf(e.t)));
+        for (let k = 0; k < Math.min(tripIndices.length, 20); k += 1) {
+          await page.click(`#incidents li.trip a >> nth=${k}`);
+          await page.waitForFunction((i) => atsReport.shownIndex() === i && atsReport.cursorIndex() === i, tripIndices[k]);
+          const box = await page.locator('#values').boundingBox();
+          const viewport = page.viewportSize();
+          assert.ok(box && box.y >= 0 && box.y < viewport.height, `${at}: the frame table is in view (top at ${box?.y})`);
+        }
         assert.deepEqual(problems, []);
       } finally {
         await page.close();
@@ -218,3 +235,64 @@ for (const file of drives) {
     }
   });
 }
+
+// A long drive with 1500 trips (a stop-signal check every 150 m; the driver stops, resets and drives on): the cap on
+// repeated events cuts keys and beacons near the end, but the report lists and marks every trip and every reset,
+// says what was cut from where, and so does the plot, which draws every trip's triangle.
+test('a drive with 1500 trips: every trip listed and marked in the report and the plot, the cut said', async () => {
+  const lines = ['plugin orsadastd', 'step 1/20', 'limit time=200000', 'start mode=0 doors=closed',
+    'train brakeNotches=8 powerNotches=5 cars=6', 'line length=226000', 'target at=0 speed=30',
+    'driver reaction=0.6 braking=0.7 onAtsBrake=stop', 'at time=0 KeyDown 0', 'reset SetBrake emergency',
+    'reset KeyDown 4', 'reset KeyUp 4', 'reset KeyDown 3', 'reset KeyUp 3'];
+  for (let i = 0; i < 1500; i += 1) lines.push(`beacon at=${100 + 150 * i} type=9 signal=0 value=0`);
+  const file = path.join(out, 'many-trips.drive');
+  fs.writeFileSync(file, `${lines.join('\n')}\n`);
+  const report = path.join(out, 'many-trips.html');
+  const plot = path.join(out, 'many-trips.svg');
+  const summary = execFileSync(env('ATSHOST'), ['drive', path.join(env('PLUGINS'), 'orsadastd.so'), file,
+    '--report', report, '--plot', plot], { encoding: 'utf8' });
+  assert.match(summary, /^trips: 1500$/m);
+  assert.match(summary, /^resets: 1500$/m);
+  const svg = fs.readFileSync(plot, 'utf8');
+  // Every trip's triangle (the legend has one more).
+  assert.equal(svg.match(/l-6 -11 h12 z" fill="#e53935"/g).length, 1500 + 1);
+  assert.match(svg, /key, door, handle and beacon events from [\d.]+ s on not drawn \(every trip, reset and station is\)/);
+  const { page, problems } = await open(report, { width: 1400, height: 1000 });
+  try {
+    assert.equal(await page.evaluate(() => atsReport.tripMarkers()), 1500);
+    assert.equal(await page.locator('#incidents li.trip').count(), 1500);
+    assert.equal(await page.locator('#incidents li.reset').count(), 1500);
+    assert.match(await page.locator('#cut').textContent(), /key, door, handle and beacon events from [\d.]+ s on are not shown/);
+    // The last trip, past the cut, lands on its own frame.
+    await page.click('#incidents li.trip a >> nth=1499');
+    const last = await page.evaluate(() => atsReport.data.events.filter((e) => e.kind === 'trip').at(-1));
+    const i = await page.evaluate((t) => atsReport.data.points.t.indexOf(t), last.t);
+    await page.waitForFunction((i) => atsReport.shownIndex() === i && atsReport.cursorIndex() === i, i);
+    await page.screenshot({ path: path.join(out, 'many-trips-last.png') });
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+// `atshost run SCRIPT --report --plot`: a drive locked into a script, replayed, draws the same trips as the drive.
+test('run --report and --plot draw a script as a drive is drawn', async () => {
+  const plugin = path.join(env('PLUGINS'), 'orsadastd.so');
+  const script = path.join(out, 'locked.script');
+  const report = path.join(out, 'locked.html');
+  const plot = path.join(out, 'locked.svg');
+  execFileSync(env('ATSHOST'), ['lock', plugin, path.join(env('EXAMPLES'), 'orsadastd-beacon-trip.drive'), '-o', script]);
+  const said = execFileSync(env('ATSHOST'), ['run', plugin, script, '--report', report, '--plot', plot], { encoding: 'utf8' });
+  assert.match(said, /every expectation held/);
+  assert.match(fs.readFileSync(plot, 'utf8'), /trip: speed check 65 km\/h/);
+  const { page, problems } = await open(report, { width: 1400, height: 1000 });
+  try {
+    assert.equal(await page.evaluate(() => atsReport.tripMarkers()), 1);
+    assert.equal(await page.locator('#incidents li.trip').count(), 1);
+    assert.match(await page.locator('h1').textContent(), /^orsadastd on locked\.script$/);
+    await page.screenshot({ path: path.join(out, 'locked-1400.png'), fullPage: true });
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
+});

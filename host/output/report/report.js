@@ -7,7 +7,7 @@
   const n = P.t.length;
   const soundNames = { '-10000': 'SoundStop', 0: 'SoundLoop', 1: 'SoundOnce', 2: 'SoundContinue' };
   const colours = {
-    speed: '#1565c0', limit: '#6a1b9a', brake: '#c62828', driverBrake: '#ff8f00', power: '#2e7d32',
+    speed: '#1565c0', limit: '#6a1b9a', brake: '#c62828', driverBrake: '#ff8f00', power: '#2e7d32', driverPower: '#9ccc65',
     trip: '#e53935', beacon: '#00838f', station: '#5d4037', key: '#37474f', door: '#8d6e63', reset: '#d81b60',
     lamp: '#ef6c00', sound: '#3949ab',
   };
@@ -68,11 +68,21 @@
   const leftButton = el('button', { id: 'pan-left', type: 'button', title: 'pan left' }, '◀');
   const rightButton = el('button', { id: 'pan-right', type: 'button', title: 'pan right' }, '▶');
   controls.append(timeButton, locationButton, leftButton, rightButton, wholeButton,
-    el('span', { class: 'hint' }, 'drag to zoom · wheel to zoom · shift+wheel or ◀ ▶ to pan · click a trip, reset or station to go there'));
+    el('span', { class: 'hint' }, 'drag to zoom · wheel to zoom · shift+wheel or ◀ ▶ to pan · ← → step one frame · click a trip, reset or station to go there'));
   header.append(controls);
+  // What the record left out, and from where: the cap is on repeated events only, every trip, reset and station
+  // is kept. The charts draw a line where the cut begins.
+  const cutAt = () => (data.dropped.cutT === undefined ? undefined : axis === 'time' ? data.dropped.cutT : data.dropped.cutX);
+  const cutText = () => {
+    const where = data.dropped.cutT === undefined ? ''
+      : ` from ${axis === 'time' ? `${data.dropped.cutT.toFixed(1)} s` : `${data.dropped.cutX.toFixed(0)} m`} on`;
+    return `${data.dropped.changes} slot changes and ${data.dropped.events} key, door, handle and beacon events${where} ` +
+      'are not shown (every trip, reset and station is)';
+  };
+  const cutNote = el('p', { class: 'warning', id: 'cut' });
   if (data.dropped.events || data.dropped.changes) {
-    header.append(el('p', { class: 'warning' },
-      `${data.dropped.changes} slot changes and ${data.dropped.events} events after the first ones are not shown`));
+    cutNote.textContent = cutText();
+    header.append(cutNote);
   }
   document.body.append(header);
   const main = el('main');
@@ -108,7 +118,12 @@
     height,
     scales: { x: { time: false } },
     legend: { show: true, live: false },
-    cursor: { sync: { key: 'drive', setSeries: false }, drag: { x: true, y: false, setScale: true }, points: { show: false } },
+    // The crosshair sits on a frame (the point nearest the mouse), the one the frame table shows.
+    cursor: { sync: { key: 'drive', setSeries: false }, drag: { x: true, y: false, setScale: true }, points: { show: false },
+      move: (u, left, top) => {
+        const i = u.posToIdx(left);
+        return [i === null || i === undefined ? left : u.valToPos(u.data[0][i], 'x'), top];
+      } },
     hooks: {
       setScale: [(u, key) => {
         if (key !== 'x' || syncing) return;
@@ -129,7 +144,10 @@
   // Speed, the supervised limit, beacons with their limits, stations and trips.
   let tripMarkers = 0;
   let stationLabels = 0;
+  const stationLanes = 3;
+  const stationText = [];
   const drawMarkers = (u) => {
+    stationText.length = 0;
     const ctx = u.ctx;
     const px = (v) => u.valToPos(v, 'x', true);
     const top = u.bbox.top;
@@ -140,6 +158,8 @@
     ctx.clip();
     const ratio = devicePixelRatio;
     ctx.font = `${11 * ratio}px sans-serif`;
+    ctx.textAlign = 'left';  // uPlot leaves the alignment of its axis labels
+    ctx.textBaseline = 'alphabetic';
     // Stretches under ATS brake.
     ctx.fillStyle = 'rgba(229, 57, 53, 0.13)';
     const xs = xsOf(axis);
@@ -153,13 +173,23 @@
       ctx.fillRect(a, top, Math.max(1, z - a), bottom - top);
       i = j;
     }
-    // Station labels in lanes below the top: each in the first lane where it clears the one before, to the
-    // left of its line where it would run past the chart's right edge.
+    // Station labels in lanes above the chart (so that no line of the chart crosses them): each in the first lane
+    // where it clears the one before, beginning at its line, or ending there where it would run past the right edge.
     const laneEnds = [];
     stationLabels = 0;
-    const lanes = 4;
     const right = u.bbox.left + u.bbox.width;
     tripMarkers = 0;
+    const beaconEnds = [];  // beacon labels in two lanes under the top
+    const cut = cutAt();
+    if (cut !== undefined) {
+      ctx.strokeStyle = '#b71c1c';
+      ctx.setLineDash([2 * ratio, 4 * ratio]);
+      ctx.beginPath();
+      ctx.moveTo(px(cut), top);
+      ctx.lineTo(px(cut), bottom);
+      ctx.stroke();
+      ctx.setLineDash([]);
+    }
     for (const e of data.events) {
       const x = px(eventAxis(e));
       if (e.kind === 'beacon' || e.kind === 'station' || e.kind === 'missed') {
@@ -178,24 +208,48 @@
           ctx.fillStyle = colours.beacon;
           ctx.fillRect(x - 7 * ratio, y - 1.5 * ratio, 14 * ratio, 3 * ratio);
         }
-        if (e.kind !== 'beacon') {
+        if (e.kind === 'beacon') {
+          // The beacon's name and limit beside its line, where it clears the label before.
+          const w = ctx.measureText(e.text).width;
+          const a = x + 3 * ratio;
+          const lane = [0, 1].find((k) => beaconEnds[k] === undefined || a > beaconEnds[k] + 6 * ratio);
+          if (lane !== undefined && a + w <= right) {
+            ctx.fillStyle = colours.beacon;
+            ctx.fillText(e.text, a, bottom - (6 + 13 * lane) * ratio);
+            beaconEnds[lane] = a + w;
+          }
+        } else {
           const w = ctx.measureText(e.text).width;
           const a = x + 3 * ratio + w <= right ? x + 3 * ratio : x - 3 * ratio - w;
           let lane = 0;
-          while (lane < lanes && laneEnds[lane] !== undefined && a < laneEnds[lane] + 6 * ratio) lane++;
-          if (lane < lanes) {
-            ctx.fillStyle = colours.station;
-            ctx.fillText(e.text, a, top + (12 + 13 * lane) * ratio);
+          while (lane < stationLanes && laneEnds[lane] !== undefined && a < laneEnds[lane] + 6 * ratio) lane++;
+          if (lane < stationLanes) {
+            stationText.push([e.text, a, top - (4 + 13 * lane) * ratio]);
             laneEnds[lane] = a + w;
             stationLabels += 1;
           }
         }
       }
     }
-    for (const e of data.events) {
-      if (e.kind !== 'trip') continue;
-      const x = px(eventAxis(e));
-      const y = u.valToPos(e.v, 'y', true);
+    // Trips: each cause beside its marker, where it clears the label before and the next marker; the causes with a
+    // white halo over the lines, the markers over everything.
+    const trips = data.events.filter((e) => e.kind === 'trip').map((e) => [e, px(eventAxis(e)), u.valToPos(e.v, 'y', true)]);
+    let tripEnd = -Infinity;
+    ctx.lineWidth = 3 * ratio;
+    ctx.strokeStyle = 'white';
+    ctx.fillStyle = '#b71c1c';
+    trips.forEach(([e, x, y], k) => {
+      const text = eventText(e);
+      const w = ctx.measureText(text).width;
+      const next = k + 1 < trips.length ? trips[k + 1][1] - 7 * ratio : right;
+      if (x + 8 * ratio > tripEnd && x + 8 * ratio + w <= Math.min(right, next)) {
+        ctx.strokeText(text, x + 8 * ratio, y - 8 * ratio);
+        ctx.fillText(text, x + 8 * ratio, y - 8 * ratio);
+        tripEnd = x + 8 * ratio + w + 6 * ratio;
+      }
+    });
+    ctx.lineWidth = ratio;
+    for (const [, x, y] of trips) {
       ctx.fillStyle = colours.trip;
       ctx.strokeStyle = '#b71c1c';
       ctx.beginPath();
@@ -207,6 +261,14 @@
       ctx.stroke();
       tripMarkers += 1;
     }
+    ctx.restore();
+    // The station labels, above the clipped chart.
+    ctx.save();
+    ctx.font = `${11 * ratio}px sans-serif`;
+    ctx.textAlign = 'left';
+    ctx.textBaseline = 'alphabetic';
+    ctx.fillStyle = colours.station;
+    for (const [text, a, y] of stationText) ctx.fillText(text, a, y);
     ctx.restore();
   };
 
@@ -225,20 +287,61 @@
   }
   const speedPlot = new uPlot({
     ...common(300, { draw: [drawMarkers] }),
+    padding: [14 + 13 * stationLanes, 12, 0, 0],
     series: speedSeries,
     axes: [xAxis('time (s)'), { label: 'speed (km/h)', labelSize: 18, size: yAxisSize }],
   }, speedData(), charts);
   plots.push(speedPlot);
+  // What the markers mean, as the plot's legend says.
+  const legend = el('div', { id: 'markers' });
+  const swatch = (cls, text, colour) => {
+    const item = el('span', { class: 'marker' });
+    const mark = el('span', { class: `swatch ${cls}` });
+    if (colour) mark.style.setProperty('--c', colour);
+    item.append(mark, document.createTextNode(text));
+    legend.append(item);
+  };
+  swatch('bar', "beacon, its check's limit", colours.beacon);
+  swatch('triangle', 'trip and its cause', colours.trip);
+  swatch('shade', 'under ATS brake', colours.trip);
+  swatch('line', 'station stop', colours.station);
+  swatch('tick', 'key', colours.key);
+  swatch('tick', 'doors', colours.door);
+  swatch('tick', 'reset', colours.reset);
+  if (data.dropped.cutT !== undefined) swatch('cut', 'repeated events cut from here', '#b71c1c');
+  charts.append(legend);
 
   // The notches: returned brake, the driver's brake handle, returned power.
-  const notchData = () => [xsOf(axis), P.brake, P.driverBrake, P.power];
+  const notchData = () => [xsOf(axis), P.brake, P.driverBrake, P.power, P.driverPower];
+  // The emergency notch (one past the brake notches) as a line, named.
+  const drawEmergency = (u) => {
+    const ctx = u.ctx;
+    const ratio = devicePixelRatio;
+    const y = u.valToPos(data.brakeNotches + 1, 'y', true);
+    ctx.textBaseline = 'alphabetic';
+    ctx.save();
+    ctx.strokeStyle = colours.brake;
+    ctx.globalAlpha = 0.6;
+    ctx.setLineDash([2 * ratio, 3 * ratio]);
+    ctx.beginPath();
+    ctx.moveTo(u.bbox.left, y);
+    ctx.lineTo(u.bbox.left + u.bbox.width, y);
+    ctx.stroke();
+    ctx.globalAlpha = 1;
+    ctx.font = `${10 * ratio}px sans-serif`;
+    ctx.fillStyle = colours.brake;
+    ctx.textAlign = 'right';
+    ctx.fillText('emergency', u.bbox.left + u.bbox.width - 4 * ratio, y - 3 * ratio);
+    ctx.restore();
+  };
   const notchPlot = new uPlot({
-    ...common(170),
+    ...common(170, { draw: [drawEmergency] }),
     series: [
       {},
       { label: 'brake returned', stroke: colours.brake, width: 1.5, paths: stepped },
       { label: "driver's brake handle", stroke: colours.driverBrake, width: 1.5, dash: [5, 3], paths: stepped },
       { label: 'power returned', stroke: colours.power, width: 1.5, paths: stepped },
+      { label: "driver's power handle", stroke: colours.driverPower, width: 1.5, dash: [5, 3], paths: stepped },
     ],
     scales: { x: { time: false }, y: { range: [0, Math.max(data.brakeNotches + 1, data.powerNotches) + 0.5] } },
     axes: [xAxis('time (s)'), { label: 'notch', labelSize: 18, size: yAxisSize }],
@@ -290,16 +393,32 @@
         }
       }
     });
-    // Keys, doors, resets as ticks along the top.
+    // Keys, doors, resets as ticks along the top, each named where its name clears the one before.
+    let tickEnd = -Infinity;
+    ctx.restore();
+    ctx.save();
+    ctx.font = `${10 * ratio}px sans-serif`;
+    ctx.beginPath();
+    ctx.rect(u.bbox.left, u.bbox.top - 16 * ratio, u.bbox.width, 16 * ratio);
+    ctx.clip();
+    const tickTop = u.bbox.top - 14 * ratio;
+    ctx.textBaseline = 'alphabetic';
     for (const e of data.events) {
       if (e.kind !== 'key' && e.kind !== 'door' && e.kind !== 'reset') continue;
       const x = px(eventAxis(e));
       ctx.strokeStyle = colours[e.kind];
       ctx.lineWidth = 1.5 * ratio;
       ctx.beginPath();
-      ctx.moveTo(x, u.bbox.top);
-      ctx.lineTo(x, u.bbox.top + 8 * ratio);
+      ctx.moveTo(x, tickTop);
+      ctx.lineTo(x, tickTop + 12 * ratio);
       ctx.stroke();
+      ctx.textAlign = 'left';
+      const w = ctx.measureText(e.text).width;
+      if (x + 3 * ratio > tickEnd && x + 3 * ratio + w <= u.bbox.left + u.bbox.width) {
+        ctx.fillStyle = colours[e.kind];
+        ctx.fillText(e.text, x + 3 * ratio, tickTop + 10 * ratio);
+        tickEnd = x + 3 * ratio + w + 6 * ratio;
+      }
     }
     ctx.restore();
   };
@@ -308,7 +427,8 @@
   const rowsLabel = rows.some((c) => c.kind === 'sound') ? 'lamps and sounds' : 'lamps';
   const rowsPlot = new uPlot({
     // Room for the axis label also where there are only a few rows.
-    ...common(Math.max(130, 18 * rows.length + 50), { draw: [drawRows] }),
+    ...common(Math.max(146, 18 * rows.length + 66), { draw: [drawRows] }),
+    padding: [18, 12, 0, 0],
     series: [{}, { label: rowsLabel, show: false }],
     legend: { show: false },
     scales: { x: { time: false }, y: { range: [0, Math.max(1, rows.length)] } },
@@ -356,11 +476,38 @@
     trs.push(row('events', 'events', here || '—', here));
     values.replaceChildren(...trs);
   };
-  // The cursor moves on every chart together (uPlot's sync); the frame shown is the one under the mouse.
+  // The cursor moves on every chart together (uPlot's sync); the frame shown is the one under the mouse, where the
+  // crosshair sits (cursor.move puts it on that frame).
   for (const u of plots) {
     u.over.addEventListener('mousemove', () => requestAnimationFrame(() => show(u.cursor.idx)));
   }
   show(0);
+  // Puts the crosshair and the table on point i. uPlot applies a new scale once the current task is done, so the
+  // crosshair is placed after that, at the point's place on the new scale.
+  const land = (i) => {
+    if (i < 0 || i >= n) return;
+    shown = -1;
+    show(i);
+    requestAnimationFrame(() => {
+      const [lo, hi] = range();
+      const at = xsOf(axis)[i];
+      if (at < lo || at > hi) {
+        const half = (hi - lo) / 2;
+        zoom(at - half, at + half);
+        requestAnimationFrame(() => land(i));
+        return;
+      }
+      speedPlot.setCursor({ left: speedPlot.valToPos(at, 'x'), top: 20 });
+      shown = -1;
+      show(i);
+    });
+  };
+  // The arrow keys step one point (the record's frames) back and forth.
+  document.addEventListener('keydown', (ev) => {
+    if (ev.key !== 'ArrowLeft' && ev.key !== 'ArrowRight') return;
+    ev.preventDefault();
+    land(Math.max(0, Math.min(n - 1, (shown < 0 ? 0 : shown) + (ev.key === 'ArrowRight' ? 1 : -1))));
+  });
 
   // --- Zoom, pan, axis ---------------------------------------------------------------------------------------------
   const zoom = (min, max) => {
@@ -421,14 +568,15 @@
   locationButton.classList.toggle('active', axis === 'location');
   for (const u of plots) u.axes[0].label = axis === 'time' ? 'time (s)' : 'location (m)';
 
-  // The point of the frame just before an event's frame.
-  const pointBefore = (e) => {
+  // The point of an event's own frame (the first at or after its time; the record keeps a point at each frame
+  // where a handle, the ATS brake or the limit changed, which a trip does).
+  const pointOf = (e) => {
     let lo = 0;
     let hi = n - 1;
     while (lo < hi) {
-      const mid = (lo + hi + 1) >> 1;
-      if (P.t[mid] < e.t) lo = mid;
-      else hi = mid - 1;
+      const mid = (lo + hi) >> 1;
+      if (P.t[mid] < e.t) lo = mid + 1;
+      else hi = mid;
     }
     return lo;
   };
@@ -437,11 +585,7 @@
     const after = axis === 'time' ? 8 : 150;
     const at = eventAxis(e);
     zoom(at - before, at + after);
-    const i = pointBefore(e);
-    const left = speedPlot.valToPos(xsOf(axis)[i], 'x');
-    speedPlot.setCursor({ left, top: 20 });
-    shown = -1;
-    show(i);
+    land(pointOf(e));
   };
   const renderIncidents = () => {
     const items = [];
@@ -490,5 +634,8 @@
       return { x: r.left + speedPlot.valToPos(xsOf(axis)[i], 'x'), y: r.top + r.height / 2 };
     },
     shownIndex: () => shown,
+    // The point the crosshair sits on (uPlot's cursor index).
+    cursorIndex: () => speedPlot.cursor.idx,
+    land,
   };
 })();

@@ -38,11 +38,11 @@ TEST(CabRunner, SendsTheNewestEventsOfALongSession) {
 
     view = runner.view(0, 0);
     // Every event of the run is counted: the first calls of the drive, then the presses.
-    EXPECT_EQ(view.eventCount, sim.record().eventsBefore() + sim.record().events().size());
+    EXPECT_EQ(view.eventCount, sim.history().eventsBefore() + sim.history().events().size());
     EXPECT_GE(view.eventCount, presses);
     ASSERT_EQ(view.events.size(), atshost::CabRunner::viewEvents);
-    EXPECT_EQ(view.events.back().text, sim.record().events().back().text);
-    EXPECT_EQ(view.events.back().kind, atshost::DriveRecorder::EventKind::Key);
+    EXPECT_EQ(view.events.back().text, sim.history().events().back().text);
+    EXPECT_EQ(view.events.back().kind, atshost::DriveHistory::EventKind::Key);
     // A page that has every event but the last two is sent those two.
     EXPECT_EQ(runner.view(0, view.eventCount - 2).events.size(), 2u);
     EXPECT_TRUE(runner.view(0, view.eventCount).events.empty());

@@ -228,6 +228,34 @@ TEST(ScriptWriterRuns, NoLineLongerThanTheReaderTakes) {
     EXPECT_EQ(lines, (std::vector<std::int32_t>{1, atshost::maxFramesPerLine, 1})) << sink.text;
 }
 
+// A run limit (the recorder's: a kill loses no more than the frames of one line) cuts a stand into lines of that
+// many frames, and the frames read back as they were; handOver gives the sink the text so far, at a line end.
+TEST(ScriptWriterRuns, RunLimitCutsAStandAndHandOverEndsAtALineEnd) {
+    Sink sink;
+    std::vector<char> buffer(1 << 16);
+    ScriptWriter writer(buffer, Sink::write, &sink);
+    writer.setRunLimit(30);
+    beginScript(writer);
+    const std::vector<Frame> frames = steady(state(5.0, 0.0f, 100), 100, 16);
+    for (const Frame& f : frames) {
+        writer.frame(f.state, f.handles, atshost::untouchedSlots(), atshost::untouchedSlots());
+        writer.handOver();
+        EXPECT_EQ(sink.text.back(), '\n');
+    }
+    ASSERT_TRUE(writer.finish());
+    const atshost::CallScript script = atshost::parseCallScript(atshost::splitInput("lock", sink.text));
+    std::vector<std::int32_t> lines;
+    for (const auto& step : script.steps) {
+        if (!step.isExpect && step.call.entry == Entry::Elapse) lines.push_back(step.call.frames);
+    }
+    EXPECT_EQ(lines, (std::vector<std::int32_t>{1, 30, 30, 30, 10})) << sink.text;
+    const ReadBack back = readBack(sink.text);
+    ASSERT_EQ(back.states.size(), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&back.states[i], &frames[i].state, sizeof(ATS_VEHICLESTATE)), 0) << "frame " << i;
+    }
+}
+
 // Every kind of call with the values at the ends of its fields, host values among them, reads back as the same
 // call (the frames of the script are checked above).
 TEST(ScriptWriterCalls, ReadBackAsWritten) {

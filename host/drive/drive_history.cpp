@@ -1,13 +1,11 @@
-#include "host/drive/drive_record.hpp"
+#include "host/drive/drive_history.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include <fmt/format.h>
 
-#include "host/script/expectation.hpp"
-#include "host/plugin/plugin_session.hpp"
+#include "host/drive/beacon_name.hpp"
 
 namespace atshost {
 namespace {
@@ -15,12 +13,10 @@ namespace {
 // Seconds before a trip in which a beacon or key counts as its cause.
 constexpr double causeWindow = 2.0;
 
-std::string limitText(double limit) { return fmt::format("{:g} km/h", std::round(limit * 10.0) / 10.0); }
-
 }  // namespace
 
-DriveRecorder::DriveRecorder(const Drive& drive, const Profile* profile, RecordWindow window, std::size_t capacity,
-                             EventBound eventBound)
+DriveHistory::DriveHistory(const Drive& drive, const Profile* profile, HistoryWindow window, std::size_t capacity,
+                           EventBound eventBound)
     : drive_(drive), profile_(profile), window_(window), capacity_(std::max<std::size_t>(capacity, 64)),
       eventBound_(eventBound),
       dt_(drive.timeLimit / static_cast<double>(capacity_ / 4)),
@@ -28,7 +24,7 @@ DriveRecorder::DriveRecorder(const Drive& drive, const Profile* profile, RecordW
     points_.reserve(capacity_);
 }
 
-void DriveRecorder::start(const PluginSession& first, double t, double x) {
+void DriveHistory::start(const SessionFrame& first, double t, double x) {
     started_ = true;
     // The columns: the slots the first frame wrote that the profile does not call unused. The plot's rows are the
     // drive's `plot` lines if it has any, else the profile's lamps and sounds.
@@ -62,8 +58,8 @@ void DriveRecorder::start(const PluginSession& first, double t, double x) {
             columns_.push_back(std::move(c));
         }
     };
-    add(first.panel(), false);
-    add(first.sound(), true);
+    add(first.panel, false);
+    add(first.sound, true);
     // A `plot` line may name a slot that the first frame did not write: a row of its own that stays dark.
     for (const PlotLamp& lamp : drive_.lamps) {
         const bool present = std::any_of(columns_.begin(), columns_.end(), [&](const Column& c) {
@@ -76,13 +72,13 @@ void DriveRecorder::start(const PluginSession& first, double t, double x) {
         c.label = lamp.name.empty() ? c.name : lamp.name;
         c.kind = SlotKind::Lamp;
         c.row = true;
-        c.changes.push_back({t, x, first.panel()[lamp.slot]});
+        c.changes.push_back({t, x, first.panel[lamp.slot]});
         columns_.push_back(std::move(c));
     }
     previous_.resize(columns_.size());
     for (std::size_t i = 0; i < columns_.size(); ++i) previous_[i] = columns_[i].changes.front().value;
-    previousPanel_.assign(first.panel(), first.panel() + slotCount);
-    previousSound_.assign(first.sound(), first.sound() + slotCount);
+    previousPanel_.assign(first.panel, first.panel + slotCount);
+    previousSound_.assign(first.sound, first.sound + slotCount);
     panelFrom_ = soundFrom_ = slotCount;
     for (const Column& c : columns_) {
         const auto s = static_cast<std::size_t>(c.slot);
@@ -100,7 +96,7 @@ void DriveRecorder::start(const PluginSession& first, double t, double x) {
     }
 }
 
-const char* DriveRecorder::kindName(EventKind kind) noexcept {
+const char* DriveHistory::kindName(EventKind kind) noexcept {
     using K = EventKind;
     switch (kind) {
         case K::Beacon: return "beacon";
@@ -116,12 +112,22 @@ const char* DriveRecorder::kindName(EventKind kind) noexcept {
     return "other";
 }
 
-void DriveRecorder::addEvent(Event event) {
-    if (events_.size() >= maxEvents) {
-        if (eventBound_ == EventBound::KeepFirst) {
+void DriveHistory::addEvent(Event event) {
+    // A drive's history keeps every trip, reset and station; the cap is on the events that repeat (keys, doors,
+    // handles, beacons), and the history says where it began to leave them out.
+    if (eventBound_ == EventBound::KeepFirst) {
+        const bool repeats = event.kind != EventKind::Trip && event.kind != EventKind::Reset &&
+                             event.kind != EventKind::Station && event.kind != EventKind::Missed;
+        if (repeats && repeatedEvents_ >= maxEvents) {
+            if (droppedEvents_ == 0) eventsCut_ = Cut{event.t, event.x};
             droppedEvents_ += 1;
             return;
         }
+        if (repeats) repeatedEvents_ += 1;
+        events_.push_back(std::move(event));
+        return;
+    }
+    if (events_.size() >= maxEvents) {
         // The older half goes at once, so that the list moves once in maxEvents / 2 events, not at every event.
         constexpr std::size_t half = maxEvents / 2;
         events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(half));
@@ -130,80 +136,71 @@ void DriveRecorder::addEvent(Event event) {
     events_.push_back(std::move(event));
 }
 
-void DriveRecorder::addEvents(const PluginSession& session, std::string_view marks, double t, double x, float v) {
-    const auto push = [&](EventKind kind, std::string text, std::optional<double> limit = std::nullopt) {
-        addEvent({t, x, v, kind, std::move(text), limit});
+// The calls in the order they were made, then the host's marks (a trip has an event of its own, with its cause).
+void DriveHistory::addEvents(const SessionFrame& frame, double t, double x, float v) {
+    const auto push = [&](EventKind kind, std::string text, std::optional<double> limit = std::nullopt,
+                          std::optional<Call> call = std::nullopt) {
+        addEvent({t, x, v, kind, std::move(text), limit, std::move(call)});
     };
-    const auto each = [](std::string_view text, auto&& body) {
-        while (!text.empty()) {
-            const std::size_t end = text.find("; ");
-            body(text.substr(0, end));
-            if (end == std::string_view::npos) break;
-            text.remove_prefix(end + 2);
+    for (const Call& call : frame.calls) {
+        switch (call.entry) {
+            case Entry::SetBeaconData: {
+                BeaconName name = nameBeacon(profile_, call.beacon, drive_.train.cars);
+                push(EventKind::Beacon, std::move(name.text), name.limit, call);
+                break;
+            }
+            case Entry::KeyDown:
+            case Entry::KeyUp: {
+                const bool down = call.entry == Entry::KeyDown;
+                const NamedKey* named = profile_ != nullptr ? profile_->key(call.value) : nullptr;
+                push(EventKind::Key,
+                     named != nullptr ? fmt::format("{} {}", named->name, down ? "pressed" : "released")
+                                      : fmt::format("key {} {}", call.value, down ? "down" : "up"),
+                     std::nullopt, call);
+                break;
+            }
+            case Entry::DoorOpen: push(EventKind::Door, "doors open", std::nullopt, call); break;
+            case Entry::DoorClose: push(EventKind::Door, "doors closed", std::nullopt, call); break;
+            case Entry::SetBrake:
+            case Entry::SetPower:
+            case Entry::SetReverser: push(EventKind::Handle, formatCall(call), std::nullopt, call); break;
+            default: push(EventKind::Other, formatCall(call), std::nullopt, call); break;
         }
-    };
-    each(session.frameCalls(), [&](std::string_view call) {
-        const std::string c(call);
-        int type = 0;
-        int signal = 0;
-        int value = 0;
-        int key = 0;
-        if (std::sscanf(c.c_str(), "SetBeaconData type=%d signal=%d value=%d", &type, &signal, &value) == 3) {
-            const ATS_BEACONDATA data{type, signal, 0, value};
-            const NamedBeacon* named = profile_ != nullptr ? profile_->beacon(type) : nullptr;
-            const std::optional<double> limit =
-                profile_ != nullptr ? profile_->beaconLimit(data, drive_.train.cars) : std::nullopt;
-            const std::string name =
-                named != nullptr ? named->name : fmt::format("beacon {}:{}/{}", type, signal, value);
-            push(EventKind::Beacon, limit ? fmt::format("{} {}", name, limitText(*limit)) : name, limit);
-        } else if (std::sscanf(c.c_str(), "KeyDown %d", &key) == 1 || std::sscanf(c.c_str(), "KeyUp %d", &key) == 1) {
-            const bool down = c.rfind("KeyDown", 0) == 0;
-            const NamedKey* named = profile_ != nullptr ? profile_->key(key) : nullptr;
-            push(EventKind::Key, named != nullptr ? fmt::format("{} {}", named->name, down ? "pressed" : "released")
-                                                  : fmt::format("key {} {}", key, down ? "down" : "up"));
-        } else if (c == "DoorOpen" || c == "DoorClose") {
-            push(EventKind::Door, c == "DoorOpen" ? "doors open" : "doors closed");
-        } else if (c.rfind("SetBrake", 0) == 0 || c.rfind("SetPower", 0) == 0 || c.rfind("SetReverser", 0) == 0) {
-            push(EventKind::Handle, c);
-        } else {
-            push(EventKind::Other, c);
+    }
+    for (const HostMark& mark : frame.marks) {
+        switch (mark.kind) {
+            case HostMark::Kind::Reset: push(EventKind::Reset, "reset"); break;
+            case HostMark::Kind::Station:
+                push(EventKind::Station, mark.name.empty() ? "station" : std::string(mark.name));
+                break;
+            case HostMark::Kind::Missed: push(EventKind::Missed, fmt::format("missed {}", mark.name)); break;
+            case HostMark::Kind::Trip: break;
         }
-    });
-    each(marks, [&](std::string_view mark) {
-        // "[reset]", "[station NAME]", "[missed NAME]"; the name is empty for a station without one.
-        const auto nameIn = [&](std::string_view word) {
-            const std::string_view rest = mark.substr(std::min(mark.size(), word.size() + 1));
-            return fmt::format("{}", rest.substr(0, rest.empty() ? 0 : rest.size() - 1));
-        };
-        if (mark == "[reset]") push(EventKind::Reset, "reset");
-        if (mark.rfind("[station", 0) == 0) {
-            const std::string name = nameIn("[station");
-            push(EventKind::Station, name.empty() ? "station" : name);
-        }
-        if (mark.rfind("[missed", 0) == 0) push(EventKind::Missed, fmt::format("missed {}", nameIn("[missed")));
-    });
+    }
 }
 
 // What made the ATS brake: the latest beacon or key in the seconds before; else the speed at or over the supervised
 // limit; else the lamps that lit with the brake; else, where the driver's brake handle came down in this frame
 // while the returned brake did not rise (the plug-in kept a brake it already held), that handle move with the
 // lamps lit at the time; else the speed.
-std::string DriveRecorder::tripCause(const PluginSession& session, double t, float v, float limit) const {
+std::string DriveHistory::tripCause(const SessionFrame& frame, double t, float v, float limit) const {
     for (auto it = events_.rbegin(); it != events_.rend() && t - it->t <= causeWindow; ++it) {
         if (it->kind == EventKind::Beacon || it->kind == EventKind::Key) return it->text;
     }
     const double speed = std::fabs(static_cast<double>(v));
-    if (!std::isnan(limit) && speed >= limit) return fmt::format("{:.1f} km/h at the {} limit", speed, limitText(limit));
+    if (!std::isnan(limit) && speed >= limit) {
+        return fmt::format("{:.1f} km/h at the {} limit", speed, speedText(limit));
+    }
     std::vector<std::string> lit;
     std::vector<std::string> litBefore;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const Column& c = columns_[i];
-        if (c.sound || c.kind != SlotKind::Lamp || session.panel()[c.slot] == 0) continue;
+        if (c.sound || c.kind != SlotKind::Lamp || frame.panel[c.slot] == 0) continue;
         (previous_[i] == 0 ? lit : litBefore).push_back(c.label);
     }
     if (!lit.empty()) return fmt::format("{}", fmt::join(lit, ", "));
-    const std::int32_t handle = session.driver().brake;
-    const std::int32_t brake = session.handles().brake;
+    const std::int32_t handle = frame.driver.brake;
+    const std::int32_t brake = frame.handles.brake;
     if (hasLast_ && handle < last_.driverBrake && brake <= last_.brake) {
         std::string cause = fmt::format("brake {} {} as the driver's handle went to {}", brake,
                                         brake == last_.brake ? "kept" : "returned", handle);
@@ -213,23 +210,25 @@ std::string DriveRecorder::tripCause(const PluginSession& session, double t, flo
     return fmt::format("at {:.1f} km/h", speed);
 }
 
-void DriveRecorder::frame(const PluginSession& session, double t, double x, double v, bool atsBrake, bool tripped,
-                          std::string_view marks) {
+void DriveHistory::frame(const SessionFrame& frame, double t, double x, double v, bool atsBrake) {
     const double at = window_.byTime ? t : x;
     if (frames_ == 0 || at < lowest_) lowest_ = at;
     if (frames_ == 0 || at > highest_) highest_ = at;
     frames_ += 1;
     if (at < window_.from || at > window_.to) return;
-    if (!started_) start(session, t, x);
+    if (!started_) start(frame, t, x);
     const auto speed = static_cast<float>(v);
     // The supervised limit: the lowest of the lit limit lamps (Profile::panelLimit, on floats).
     float limit = std::numeric_limits<float>::quiet_NaN();
     for (const auto& [slot, km] : limitLamps_) {
-        if (session.panel()[slot] != 0 && !(limit <= km)) limit = km;
+        if (frame.panel[slot] != 0 && !(limit <= km)) limit = km;
     }
-    const bool hasEvents = !session.frameCalls().empty() || !marks.empty();
-    if (hasEvents) addEvents(session, marks, t, x, speed);
-    if (tripped) addEvent({t, x, speed, EventKind::Trip, tripCause(session, t, speed, limit), std::nullopt});
+    const bool tripped = frame.marked(HostMark::Kind::Trip);
+    const bool hasEvents = !frame.calls.empty() || !frame.marks.empty();
+    if (hasEvents) addEvents(frame, t, x, speed);
+    if (tripped) {
+        addEvent({t, x, speed, EventKind::Trip, tripCause(frame, t, speed, limit), std::nullopt, std::nullopt});
+    }
     bool slotChanged = false;
     const auto differs = [](const std::int32_t* now, std::vector<std::int32_t>& before, std::size_t from,
                             std::size_t to) {
@@ -237,11 +236,11 @@ void DriveRecorder::frame(const PluginSession& session, double t, double x, doub
         std::memcpy(before.data() + from, now + from, (to - from) * sizeof(std::int32_t));
         return true;
     };
-    const bool panelChanged = differs(session.panel(), previousPanel_, panelFrom_, panelTo_);
-    const bool soundChanged = differs(session.sound(), previousSound_, soundFrom_, soundTo_);
+    const bool panelChanged = differs(frame.panel, previousPanel_, panelFrom_, panelTo_);
+    const bool soundChanged = differs(frame.sound, previousSound_, soundFrom_, soundTo_);
     for (std::size_t i = 0; (panelChanged || soundChanged) && i < columns_.size(); ++i) {
         Column& c = columns_[i];
-        const std::int32_t value = (c.sound ? session.sound() : session.panel())[c.slot];
+        const std::int32_t value = (c.sound ? frame.sound : frame.panel)[c.slot];
         if (value == previous_[i]) continue;
         previous_[i] = value;
         slotChanged = true;
@@ -252,13 +251,13 @@ void DriveRecorder::frame(const PluginSession& session, double t, double x, doub
         c.changes.push_back({t, x, value});
         totalChanges_ += 1;
     }
-    const DriverHandles& d = session.driver();
-    const ATS_HANDLES& h = session.handles();
+    const DriverHandles& d = frame.driver;
+    const ATS_HANDLES& h = frame.handles;
     const Point p{t,
                   x,
                   speed,
                   limit,
-                  session.state().time,
+                  frame.state.time,
                   h.brake,
                   h.power,
                   h.reverser,
@@ -290,7 +289,7 @@ void DriveRecorder::frame(const PluginSession& session, double t, double x, doub
     lastKept_ = true;
 }
 
-void DriveRecorder::finish() {
+void DriveHistory::finish() {
     // A window that held no frame would give an empty plot and report: --from or --to is beyond the drive.
     if (!started_ && frames_ > 0) {
         std::string given;
@@ -305,7 +304,7 @@ void DriveRecorder::finish() {
     lastKept_ = true;
 }
 
-void DriveRecorder::addPoint(const Point& p, bool change) {
+void DriveHistory::addPoint(const Point& p, bool change) {
     if (points_.size() == capacity_) thin();
     points_.push_back(p);
     changes_.push_back(change);
@@ -313,7 +312,7 @@ void DriveRecorder::addPoint(const Point& p, bool change) {
 
 // Drops every other point that carries no change and coarsens the thresholds; if that frees too little, drops
 // every other point whatever it carries.
-void DriveRecorder::thin() {
+void DriveHistory::thin() {
     dt_ *= 2.0;
     dx_ *= 2.0;
     dv_ *= 2.0;
