@@ -301,10 +301,12 @@ OutputFile::OutputFile(std::string path, std::string target, const std::vector<s
     // A temporary name beside the file written that no file has yet, so that no file is overwritten on the way (a
     // link that leads nowhere would be written through), and that no other file of the run has or will have: an
     // output not yet written, whose own temporary file would be put in its place.
-    const auto inUse = [&](const std::string& name) {
+    const auto inUse = [&](const std::string& partial) {
         std::error_code error;
-        if (fs::exists(fs::symlink_status(pathOf(name), error))) return true;
-        return std::any_of(taken.begin(), taken.end(), [&](const std::string& other) { return sameFile(name, other); });
+        const fs::path name = pathOf(partial);
+        if (fs::exists(fs::symlink_status(name, error))) return true;
+        return std::any_of(taken.begin(), taken.end(),
+                           [&](const std::string& other) { return sameFile(partial, other); });
     };
     temp_ = target_ + ".partial";
     for (int n = 1; inUse(temp_); ++n) temp_ = fmt::format("{}.partial{}", target_, n);
