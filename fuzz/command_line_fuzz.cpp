@@ -2,8 +2,8 @@
 // last one may go without). parseCommandLine goes on (-1) with nothing printed, prints help on `out` only (0), or
 // refuses the command line with one line "atshost: what" on `err` (2), at most maxMessage bytes and printable.
 //
-// It only reads the command line: this target is built from the command line's unit and text_input.cpp alone, so
-// a call into a command (run, drive, demo) would not even link.
+// It only reads the command line: parseCommandLine binds the chosen command to the values read and never runs it,
+// and this target never calls what it bound.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (code) {
         case -1:
             if (!printed.empty() || !message.empty()) fail("printed, yet goes on", printed + message);
-            if (line.command == atshost::CommandLine::Command::None) fail("goes on without a command", shown(args));
+            if (!line.run) fail("goes on without a command", shown(args));
             break;
         case 0:
             if (printed.empty() || !message.empty()) fail("help without help, or with an error", printed + message);

@@ -9,8 +9,6 @@
 namespace atshost {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Frames one wake of the simulation thread runs at most: a thread that fell behind (a slow plug-in at 16x) runs
 // late rather than for ever.
 constexpr double maxBatch = 2000.0;
@@ -19,7 +17,23 @@ constexpr double maxBatch = 2000.0;
 constexpr double aheadMetres = 3000.0;
 constexpr std::size_t aheadCount = 12;
 
+class RealTimeClock final : public CabClock {
+public:
+    double now() override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    void wait(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, double seconds,
+              const std::function<bool()>& ready) override {
+        wake.wait_for(lock, std::chrono::duration<double>(seconds), ready);
+    }
+};
+
 }  // namespace
+
+CabClock& realTimeClock() {
+    static RealTimeClock clock;
+    return clock;
+}
 
 std::optional<std::string> CabRunner::queue(const CabCommand& command, const Drive& drive, const Profile* profile) {
     using K = CabCommand::Kind;
@@ -138,7 +152,7 @@ void CabRunner::publish(const CabSim& sim) {
     while (!points_.empty() && points_.front().t < now.t - chartSeconds) points_.pop_front();
 }
 
-void CabRunner::run(CabSim& sim, bool paused) {
+void CabRunner::run(CabSim& sim, bool paused, CabClock& clock) {
     // Finished however the run ends, a plug-in that fails a call included, so that the main thread stops waiting.
     struct Finish {
         CabRunner& runner;
@@ -152,7 +166,7 @@ void CabRunner::run(CabSim& sim, bool paused) {
         paused_ = paused;
     }
     const double step = sim.drive().step;
-    auto last = Clock::now();
+    double last = clock.now();
     double owed = 0.0;  // frames due by the clock and not run yet
     publish(sim);
     for (;;) {
@@ -173,13 +187,13 @@ void CabRunner::run(CabSim& sim, bool paused) {
         for (const CabControl& c : controls) sim.apply(c);
         if (stopping) break;
 
-        const auto now = Clock::now();
+        const double now = clock.now();
         double frames = 0.0;
         if (pausedNow) {
             owed = 0.0;
             frames = single;
         } else {
-            owed += std::chrono::duration<double>(now - last).count() * speed / step;
+            owed += (now - last) * speed / step;
             frames = std::min(std::floor(owed), maxBatch);
             owed = std::min(owed - frames, maxBatch);
         }
@@ -191,7 +205,7 @@ void CabRunner::run(CabSim& sim, bool paused) {
         // Sleeps until the next frame is due, or a request wakes the thread.
         const double wait = pausedNow ? 0.05 : std::max(0.0, (1.0 - owed) * step / speed);
         std::unique_lock lock(mutex_);
-        wake_.wait_for(lock, std::chrono::duration<double>(std::min(wait, 0.05)), [&] {
+        clock.wait(lock, wake_, std::min(wait, 0.05), [&] {
             return stopping_ || !controls_.empty() || singleFrames_ > 0 || paused_ != pausedNow || speed_ != speed;
         });
     }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -52,6 +53,22 @@ struct CabView {
     std::uint64_t nextSeq = 1;                  // the number the page's next command carries
 };
 
+// The runner's time, and its waits between frames. The real one is the steady clock and a timed wait on the
+// runner's condition variable; a test gives one whose time it drives.
+class CabClock {
+public:
+    virtual ~CabClock() = default;
+    // Seconds from any fixed point on.
+    virtual double now() = 0;
+    // Waits, `lock` held on entry and on return, until `ready()` holds or `seconds` have passed on this clock; a
+    // request notifies `wake`.
+    virtual void wait(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, double seconds,
+                      const std::function<bool()>& ready) = 0;
+};
+
+// The steady clock in real time.
+CabClock& realTimeClock();
+
 class CabRunner {
 public:
     // Seconds of chart the runner keeps, and the time between two of its points.
@@ -75,8 +92,8 @@ public:
     bool endTold() const;
 
     // The simulation thread's: runs `sim` (started) until the page stops it, stop() is called or the line ends.
-    // Starts paused when `paused`.
-    void run(CabSim& sim, bool paused = false);
+    // Starts paused when `paused`. The frames are due by `clock`.
+    void run(CabSim& sim, bool paused = false, CabClock& clock = realTimeClock());
 
 private:
     void publish(const CabSim& sim);

@@ -62,8 +62,10 @@ struct SimOutcome {
 
 int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
     return exitCodeOf(err, [&] {
+        checkPluginArgument(options.plugin, "cab", options.drive, "[DRIVE]");
         const Drive drive = cabDrive(options);
         const std::optional<Profile> profile = chooseProfile(options.profile, options.plugin, options.anyPlugin);
+        printWarnings(err, profile);
         // A beacon of the line whose limit is no number is refused before the cab serves, as a drive refuses it.
         if (profile) checkBeaconLimits(drive, *profile);
         RunFiles files;

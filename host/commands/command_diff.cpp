@@ -13,6 +13,7 @@
 
 #include "host/commands/command_inputs.hpp"
 #include "host/commands/commands.hpp"
+#include "host/commands/command_options.hpp"
 
 namespace atshost {
 namespace {
@@ -95,6 +96,11 @@ std::string shown(std::string_view field) {
 }
 
 }  // namespace
+
+void diffOptions(CLI::App& command, DiffOptions& diff) {
+    command.add_option("a", diff.a, "A trace (CSV)")->required();
+    command.add_option("b", diff.b, "The trace to compare it with")->required();
+}
 
 int diffCommand(const DiffOptions& options, std::FILE* out, std::FILE* err) {
     return exitCodeOf(err, [&] {

@@ -1,4 +1,7 @@
-// atshost drive PLUGIN DRIVE [--trace FILE] [--plot FILE] [--report FILE] and atshost demo.
+// atshost drive PLUGIN DRIVE [--trace FILE [--trace-changes]] [--plot FILE] [--report FILE] [--axis time|location]
+// [--from X] [--to X] [--profile FILE] [--step SECONDS] [--timing] [--any-plugin], and atshost demo [--plugins DIR]
+// [--out DIR].
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -8,6 +11,7 @@
 #include "host/input/bundled_files.hpp"
 #include "host/input/unicode_path.hpp"
 #include "host/commands/command_inputs.hpp"
+#include "host/commands/command_options.hpp"
 #include "host/commands/commands.hpp"
 #include "host/drive/drive.hpp"
 #include "host/drive/drive_history.hpp"
@@ -149,10 +153,49 @@ constexpr const char* pluginSuffix = ".so";
 
 }  // namespace
 
+void driveOptions(CLI::App& command, DriveOptions& drive) {
+    pluginArgument(command, drive.plugin);
+    command.add_option("drive", drive.drive, "Drive file")->required();
+    auto* traceOption = optionalValue(command, "--trace", drive.trace, "Write a CSV trace, one row per frame");
+    command
+        .add_flag("--trace-changes", drive.traceChanges,
+                  "Trace only the frames in which a handle, a slot, a sound or an event changed, and the first and last")
+        ->needs(traceOption);
+    optionalValue(command, "--plot", drive.plot, "Write an SVG plot: speed, notches, lamps, sounds and events");
+    optionalValue(command, "--report", drive.report,
+                  "Write an interactive HTML report (one file, works from disk): zoom, cursor, trips and stations");
+    command.add_option("--axis", drive.axis, "The axis of the plot and the report: time (default) or location")
+        ->check(CLI::IsMember({"time", "location"}));
+    optionalValue(command, "--from", drive.from, "Plot from this time (s) or location (m) on");
+    optionalValue(command, "--to", drive.to, "Plot up to this time (s) or location (m)");
+    profileOption(command, drive.profile, "slots, keys and beacons");
+    stepOption(command, drive.step);
+    command.add_flag("--timing", drive.timing, "Print the wall-clock time and frames per second to stderr");
+    anyPluginFlag(command, drive.anyPlugin, "Run a drive");
+    // --from and --to choose the part of the drive the plot and the report show.
+    command.callback([&drive] {
+        for (const auto& [name, value] : {std::pair{"--from", drive.from}, std::pair{"--to", drive.to}}) {
+            if (value && !std::isfinite(*value)) {
+                throw CLI::ValidationError(fmt::format("{} {} is not a finite number", name, *value));
+            }
+            if (value && !drive.plot && !drive.report) {
+                throw CLI::ValidationError(fmt::format("{} requires --plot or --report", name));
+            }
+        }
+    });
+}
+
+void demoOptions(CLI::App& command, DemoOptions& demo) {
+    command.add_option("--plugins", demo.plugins, "Folder of the plug-ins (default: the folder of atshost)");
+    command.add_option("--out", demo.out, "Output folder (default: out)");
+}
+
 int driveCommand(const DriveOptions& options, std::FILE* out, std::FILE* err) {
     return exitCodeOf(err, [&] {
+        checkPluginArgument(options.plugin, "drive", options.drive, "DRIVE");
         Drive drive = readDriveFor(options.drive, options.plugin, options.anyPlugin, options.step);
         const std::optional<Profile> profile = chooseProfile(options.profile, options.plugin, options.anyPlugin);
+        printWarnings(err, profile);
         if (profile) checkBeaconLimits(drive, *profile);
         HistoryWindow window;
         window.byTime = options.axis != "location";

@@ -1,50 +1,84 @@
 #include "host/commands/command_line.hpp"
-#include "host/input/text_input.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
-#include <optional>
+#include <cctype>
 #include <utility>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "host/commands/near_name.hpp"
+#include "host/input/text_input.hpp"
+
 namespace atshost {
 namespace {
 
-// A value option that may be given once; an empty value is kept, so that `--trace ''` is refused rather than
-// read as no trace.
-template <class T>
-CLI::Option* optional(CLI::App* app, const char* name, std::optional<T>& value, const char* help) {
-    return app->add_option_function<T>(name, [&value](const T& v) { value = v; }, help);
+// "run, drive, lock, cab, diff, demo or test"
+std::string commandList() {
+    std::string list;
+    const auto table = commandTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        list += (i == 0 ? "" : i + 1 == table.size() ? " or " : ", ") + std::string(table[i].name);
+    }
+    return list;
 }
 
-// What the commands that load a plug-in share: the plug-in as their first argument, a profile to name its slots,
-// and the flag that lets a file written for another plug-in be used with it.
-void pluginArgument(CLI::App* command, std::string& plugin) {
-    command->add_option("plugin", plugin, "Plug-in library (.so or .dll)")->required();
-}
-void profileOption(CLI::App* command, std::optional<std::string>& profile, const char* names) {
-    optional(command, "--profile", profile,
-             fmt::format("Plug-in profile (TOML) naming {} (default: the built-in one)", names).c_str());
-}
-void anyPluginFlag(CLI::App* command, bool& anyPlugin, const char* use) {
-    command->add_flag("--any-plugin", anyPlugin, fmt::format("{} whose plugin header names another plug-in", use));
+// A first argument that is neither an option nor a command: one line naming the command it may have meant.
+std::optional<std::string> unknownCommand(const std::vector<std::string>& args) {
+    if (args.empty() || args.front().starts_with('-')) return std::nullopt;
+    std::vector<std::string> names;
+    for (const CommandRow& row : commandTable()) names.emplace_back(row.name);
+    const std::string& typed = args.front();
+    if (std::find(names.begin(), names.end(), typed) != names.end()) return std::nullopt;
+    const std::optional<std::string> near = nearestName(typed, names);
+    return fmt::format("atshost: unknown command {}{} (the commands are {}: atshost --help)", atshost::quoted(typed),
+                       near ? fmt::format(": did you mean {}?", *near) : "", commandList());
 }
 
-// --step takes the forms of a drive's `step` line: a decimal (0.016) or a/b (1/60), each part of a/b a number
-// greater than 0. Its range is checked where it replaces the drive's step.
-CLI::Option* stepOption(CLI::App* command, std::optional<double>& step) {
-    const auto convert = [&step](const std::string& text) {
-        try {
-            step = parseDecimalOrRatio(text, "the frame step");
-        } catch (const ParseFailure& failure) {
-            throw CLI::ValidationError("--step", failure.what());
-        }
-    };
-    return command->add_option_function<std::string>("--step", convert,
-                                                     "Frame step in seconds, a decimal or a/b (overrides the drive's)");
+// How a command is typed: "atshost drive PLUGIN DRIVE", an optional argument in brackets.
+std::string usage(const CLI::App& command) {
+    std::string text = command.get_parent() == nullptr ? "atshost" : "atshost " + command.get_name();
+    for (const CLI::Option* option : command.get_options([](const CLI::Option* o) { return o->get_positional(); })) {
+        std::string name = option->get_name();
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        text += option->get_required() ? " " + name : " [" + name + "]";
+    }
+    return text;
+}
+
+// An argument that no option or argument of the command took: an unknown option, with the nearest of the
+// command's own, or one argument too many.
+std::string extraArgument(const CLI::App& app, const std::vector<std::string>& args) {
+    const std::vector<std::string> extras = app.remaining(true);
+    const auto first = std::find_first_of(args.begin(), args.end(), extras.begin(), extras.end());
+    const std::string extra = first != args.end() ? *first : extras.empty() ? std::string() : extras.front();
+    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    const CLI::App& command = chosen.empty() ? app : *chosen.front();
+    const bool top = command.get_parent() == nullptr;
+    const std::string help = top ? "atshost --help" : "atshost " + command.get_name() + " --help";
+    if (!extra.starts_with('-') || extra == "-") {
+        return fmt::format("atshost: one argument too many: {} ({} takes {}, and an option's value follows the "
+                           "option, as in --trace t.csv: {} lists the options)",
+                           atshost::quoted(extra), top ? "atshost" : command.get_name(), usage(command), help);
+    }
+    std::vector<std::string> known;
+    for (const CLI::Option* option : command.get_options()) {
+        for (const std::string& name : option->get_lnames()) known.push_back("--" + name);
+        for (const std::string& name : option->get_snames()) known.push_back("-" + name);
+    }
+    const std::string typed = extra.substr(0, extra.find('='));
+    // A name matched without its dashes: -plot is --plot with one dash short.
+    std::vector<std::string> bare;
+    for (const std::string& name : known) bare.push_back(name.substr(name.find_first_not_of('-')));
+    const std::size_t letters = typed.find_first_not_of('-');
+    const std::optional<std::string> near =
+        letters == std::string::npos ? std::nullopt : nearestName(typed.substr(letters), bare);
+    std::string meant;
+    if (near) meant = fmt::format(": did you mean {}?", known[static_cast<std::size_t>(
+                                                          std::find(bare.begin(), bare.end(), *near) - bare.begin())]);
+    return fmt::format("atshost: unknown option {}{} ({} lists the options{})", atshost::quoted(typed), meant, help,
+                       top ? "" : " of " + command.get_name());
 }
 
 }  // namespace
@@ -57,78 +91,16 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     app.allow_windows_style_options(false);
     bool version = false;
     app.add_flag("--version", version, "Print the version of atshost and of the plug-in interface");
+    std::vector<std::pair<CLI::App*, std::function<int(const CommandIo&)>>> commands;
+    for (const CommandRow& row : commandTable()) {
+        CLI::App* command = app.add_subcommand(row.name, row.help);
+        commands.emplace_back(command, row.declare(*command));
+    }
 
-    RunOptions& run = line.run;
-    auto* runCommand = app.add_subcommand("run", "Replay a call script against a plug-in and check its expect lines");
-    pluginArgument(runCommand, run.plugin);
-    runCommand->add_option("script", run.script, "Call script")->required();
-    optional(runCommand, "--trace", run.trace, "Write a CSV trace, one row per frame");
-    optional(runCommand, "--plot", run.plot, "Write an SVG plot of the script's frames, as a drive's");
-    optional(runCommand, "--report", run.report, "Write an HTML report of the script's frames, as a drive's");
-    profileOption(runCommand, run.profile, "the slots");
-    anyPluginFlag(runCommand, run.anyPlugin, "Run a script");
-
-    DriveOptions& drive = line.drive;
-    auto* driveCommand = app.add_subcommand("drive", "Drive a train along a line with a plug-in on board");
-    pluginArgument(driveCommand, drive.plugin);
-    driveCommand->add_option("drive", drive.drive, "Drive file")->required();
-    auto* traceOption = optional(driveCommand, "--trace", drive.trace, "Write a CSV trace, one row per frame");
-    driveCommand
-        ->add_flag("--trace-changes", drive.traceChanges,
-                   "Trace only the frames in which a handle, a slot, a sound or an event changed, and the first and last")
-        ->needs(traceOption);
-    optional(driveCommand, "--plot", drive.plot, "Write an SVG plot: speed, notches, lamps, sounds and events");
-    optional(driveCommand, "--report", drive.report,
-             "Write an interactive HTML report (one file, works from disk): zoom, cursor, trips and stations");
-    driveCommand->add_option("--axis", drive.axis, "The axis of the plot and the report: time (default) or location")
-        ->check(CLI::IsMember({"time", "location"}));
-    optional(driveCommand, "--from", drive.from, "Plot from this time (s) or location (m) on");
-    optional(driveCommand, "--to", drive.to, "Plot up to this time (s) or location (m)");
-    profileOption(driveCommand, drive.profile, "slots, keys and beacons");
-    stepOption(driveCommand, drive.step);
-    driveCommand->add_flag("--timing", drive.timing, "Print the wall-clock time and frames per second to stderr");
-    anyPluginFlag(driveCommand, drive.anyPlugin, "Run a drive");
-
-    LockOptions& lock = line.lock;
-    auto* lockCommand = app.add_subcommand("lock", "Drive a train and write every call and answer as a call script");
-    pluginArgument(lockCommand, lock.plugin);
-    lockCommand->add_option("drive", lock.drive, "Drive file")->required();
-    lockCommand->add_option("-o", lock.output, "The call script to write")->required();
-    stepOption(lockCommand, lock.step);
-    anyPluginFlag(lockCommand, lock.anyPlugin, "Run a drive");
-
-    CabOptions& cab = line.cab;
-    auto* cabCommand = app.add_subcommand("cab", "Drive a plug-in by hand from a page in the browser (Linux build)");
-    pluginArgument(cabCommand, cab.plugin);
-    optional(cabCommand, "drive", cab.drive, "Drive file: the line, the train, beacons and stations");
-    cabCommand->add_option("--port", cab.port, "Port on 127.0.0.1 (default 0: a free one)")
-        ->check(CLI::Range(0, 65535));
-    optional(cabCommand, "--lock", cab.lock, "Write the session as a locked call script when the cab ends");
-    profileOption(cabCommand, cab.profile, "slots, keys and beacons");
-    anyPluginFlag(cabCommand, cab.anyPlugin, "Use a drive");
-
-    DiffOptions& diff = line.diff;
-    auto* diffCommand = app.add_subcommand("diff", "Compare two traces: the first frame that differs, column by column");
-    diffCommand->add_option("a", diff.a, "A trace (CSV)")->required();
-    diffCommand->add_option("b", diff.b, "The trace to compare it with")->required();
-
-    DemoOptions& demo = line.demo;
-    auto* demoCommand = app.add_subcommand("demo", "Run the bundled drives, one per plug-in, into an output folder");
-    demoCommand->add_option("--plugins", demo.plugins, "Folder of the plug-ins (default: the folder of atshost)");
-    demoCommand->add_option("--out", demo.out, "Output folder (default: out)");
-
-    TestOptions& test = line.test;
-    auto* testCommand =
-        app.add_subcommand("test", "Run scripts and drives, each against the plug-in it names, on every core");
-    testCommand->add_option("path", test.paths, "Call scripts, drives and folders of them (searched recursively)");
-    testCommand->add_option("--plugins", test.plugins, "Folder of the plug-ins (default: the folder of atshost)");
-    testCommand->add_option("--jobs", test.jobs, "Files run at once (default: every core)")->check(CLI::Range(1, 4096));
-    optional(testCommand, "--junit", test.junit, "Write JUnit XML: one test case per file");
-    testCommand->add_flag("--coverage", test.coverage, "Print what the suite never exercised of each plug-in");
-    optional(testCommand, "--coverage-json", test.coverageJson, "Write the same as JSON (implies --coverage)");
-    optional(testCommand, "--report-failures", test.reportFailures, "Write each failing file's HTML report here");
-    optional(testCommand, "--child", test.child, "")->group("");
-
+    if (const auto unknown = unknownCommand(args)) {
+        fmt::print(err, "{}\n", *unknown);
+        return 2;
+    }
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -139,36 +111,28 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, st
     } catch (const CLI::CallForAllHelp&) {
         fmt::print(out, "{}", app.help("", CLI::AppFormatMode::All));
         return 0;
+    } catch (const CLI::ExtrasError&) {
+        fmt::print(err, "{}\n", extraArgument(app, args));
+        return 2;
     } catch (const CLI::ParseError& e) {
         fmt::print(err, "atshost: {}\n", clip(e.what()));
         return 2;
     }
-    if (version) line.command = CommandLine::Command::Version;
-    else if (*runCommand) line.command = CommandLine::Command::Run;
-    else if (*driveCommand) line.command = CommandLine::Command::Drive;
-    else if (*lockCommand) line.command = CommandLine::Command::Lock;
-    else if (*cabCommand) line.command = CommandLine::Command::Cab;
-    else if (*diffCommand) line.command = CommandLine::Command::Diff;
-    else if (*demoCommand) line.command = CommandLine::Command::Demo;
-    else if (*testCommand) line.command = CommandLine::Command::Test;
-    if (line.command == CommandLine::Command::Drive) {
-        // --from and --to choose the part of the drive the plot and the report show.
-        for (const auto& [name, value] : {std::pair{"--from", drive.from}, std::pair{"--to", drive.to}}) {
-            if (value && !std::isfinite(*value)) {
-                fmt::print(err, "atshost: {} {} is not a finite number\n", name, *value);
-                return 2;
-            }
-            if (value && !drive.plot && !drive.report) {
-                fmt::print(err, "atshost: {} requires --plot or --report\n", name);
-                return 2;
-            }
+    if (version) {
+        line.run = [](const CommandIo& io) {
+            fmt::print(io.out, "{}\n", versionText());
+            return 0;
+        };
+        return -1;
+    }
+    for (const auto& [command, run] : commands) {
+        if (*command) {
+            line.run = run;
+            return -1;
         }
     }
-    if (line.command == CommandLine::Command::None) {
-        fmt::print(err, "atshost: a command is required: run, drive, lock, cab, diff, demo or test (atshost --help)\n");
-        return 2;
-    }
-    return -1;
+    fmt::print(err, "atshost: a command is required: {} (atshost --help)\n", commandList());
+    return 2;
 }
 
 }  // namespace atshost

@@ -1,7 +1,9 @@
-// atshost's command line: the commands, their arguments and options, read into plain data before anything runs.
+// atshost's command line: the table's commands, their arguments and options, read into plain data before anything
+// runs.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,20 +11,13 @@
 
 namespace atshost {
 
+// The command the arguments chose, bound to the values they gave.
 struct CommandLine {
-    enum class Command : std::uint8_t { None, Version, Run, Drive, Lock, Cab, Diff, Demo, Test };
-    Command command = Command::None;
-    RunOptions run;
-    DriveOptions drive;
-    LockOptions lock;
-    CabOptions cab;
-    DiffOptions diff;
-    DemoOptions demo;
-    TestOptions test;
+    std::function<int(const CommandIo&)> run;
 };
 
 // Reads the arguments (without the program name). Returns the exit code when the command line itself ends the
-// program (help printed on `out`: 0; a bad command line, one line on `err`: 2), or -1 to go on with `line`.
+// program (help printed on `out`: 0; a bad command line, one line on `err`: 2), or -1 to go on with `line.run`.
 int parseCommandLine(const std::vector<std::string>& args, CommandLine& line, std::FILE* out, std::FILE* err);
 
 }  // namespace atshost

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "host/commands/command_inputs.hpp"
+#include "host/commands/command_options.hpp"
 #include "host/commands/commands.hpp"
 #include "host/input/unicode_path.hpp"
 #include "host/drive/drive.hpp"
@@ -15,8 +16,17 @@
 
 namespace atshost {
 
+void lockOptions(CLI::App& command, LockOptions& lock) {
+    pluginArgument(command, lock.plugin);
+    command.add_option("drive", lock.drive, "Drive file")->required();
+    command.add_option("-o", lock.output, "The call script to write")->required();
+    stepOption(command, lock.step);
+    anyPluginFlag(command, lock.anyPlugin, "Run a drive");
+}
+
 int lockCommand(const LockOptions& options, std::FILE* out, std::FILE* err) {
     return exitCodeOf(err, [&] {
+        checkPluginArgument(options.plugin, "lock", options.drive, "DRIVE -o SCRIPT");
         Drive drive = readDriveFor(options.drive, options.plugin, options.anyPlugin, options.step);
         RunFiles files;
         files.input(options.drive, "the drive");

@@ -9,6 +9,7 @@
 
 #include "host/script/call_script.hpp"
 #include "host/commands/command_inputs.hpp"
+#include "host/commands/command_options.hpp"
 #include "host/commands/commands.hpp"
 #include "host/input/unicode_path.hpp"
 #include "host/output/output_file.hpp"
@@ -100,10 +101,21 @@ private:
 
 }  // namespace
 
+void runOptions(CLI::App& command, RunOptions& run) {
+    pluginArgument(command, run.plugin);
+    command.add_option("script", run.script, "Call script")->required();
+    optionalValue(command, "--trace", run.trace, "Write a CSV trace, one row per frame");
+    optionalValue(command, "--plot", run.plot, "Write an SVG plot of the script's frames, as a drive's");
+    optionalValue(command, "--report", run.report, "Write an HTML report of the script's frames, as a drive's");
+    profileOption(command, run.profile, "the slots");
+    anyPluginFlag(command, run.anyPlugin, "Run a script");
+}
+
 int runCommand(const RunOptions& options, std::FILE* out, std::FILE* err) {
     return exitCodeOf(err, [&] {
         // Everything is read and checked before the plug-in is loaded.
-        const CallScript script = parseCallScript(readInputFile(options.script));
+        checkPluginArgument(options.plugin, "run", options.script, "SCRIPT");
+        const CallScript script = readScriptFor(options.script, options.plugin);
         if (!script.uses.any()) throw InputError(fmt::format("{}: no call in the file", script.path));
         checkPluginHeader(script.path, script.pluginLine, script.plugin, options.plugin, options.anyPlugin);
         RunFiles files;
@@ -111,6 +123,7 @@ int runCommand(const RunOptions& options, std::FILE* out, std::FILE* err) {
         files.input(options.plugin, "the plug-in");
         if (options.profile) files.input(*options.profile, "the profile");
         const std::optional<Profile> profile = chooseProfile(options.profile, options.plugin, options.anyPlugin);
+        printWarnings(err, profile);
         std::optional<TraceWriter> trace;
         if (options.trace) trace.emplace(files.output(*options.trace, "--trace"), profile ? &*profile : nullptr);
         OutputFile* plot = options.plot ? &files.output(*options.plot, "--plot") : nullptr;

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "host/commands/command_inputs.hpp"
+#include "host/commands/command_options.hpp"
 #include "host/commands/commands.hpp"
 #include "host/output/junit_writer.hpp"
 #include "host/output/output_file.hpp"
@@ -79,6 +80,17 @@ std::string timestampNow() {
 }
 
 }  // namespace
+
+void testOptions(CLI::App& command, TestOptions& test) {
+    command.add_option("path", test.paths, "Call scripts, drives and folders of them (searched recursively)");
+    command.add_option("--plugins", test.plugins, "Folder of the plug-ins (default: the folder of atshost)");
+    command.add_option("--jobs", test.jobs, "Files run at once (default: every core)")->check(CLI::Range(1, 4096));
+    optionalValue(command, "--junit", test.junit, "Write JUnit XML: one test case per file");
+    command.add_flag("--coverage", test.coverage, "Print what the suite never exercised of each plug-in");
+    optionalValue(command, "--coverage-json", test.coverageJson, "Write the same as JSON (implies --coverage)");
+    optionalValue(command, "--report-failures", test.reportFailures, "Write each failing file's HTML report here");
+    optionalValue(command, "--child", test.child, "")->group("");
+}
 
 int testCommand(const TestOptions& options, std::FILE* out, std::FILE* err) {
     return exitCodeOf(err, [&] {

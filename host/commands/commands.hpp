@@ -3,9 +3,16 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+namespace CLI {
+class App;
+}
 
 namespace atshost {
 
@@ -71,6 +78,45 @@ struct DemoOptions {
     std::string plugins;
     std::string out = "out";
 };
+
+// Where a command writes, and the program's own path (the demo finds its plug-ins beside it).
+struct CommandIo {
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
+    const char* argv0 = "atshost";
+};
+
+// One command of atshost, a row of the table: its name, its line of help, and `declare`, which adds its arguments
+// and options to the command's CLI11 app and returns the command bound to the values they will read. Each command
+// lives in its own file (command_NAME.cpp): its options function and its function; commandRow binds the two.
+struct CommandRow {
+    const char* name;
+    const char* help;
+    std::function<std::function<int(const CommandIo&)>(CLI::App& command)> declare;
+};
+
+template <class Options>
+CommandRow commandRow(const char* name, const char* help, void (*options)(CLI::App&, Options&),
+                      int (*function)(const Options&, const CommandIo&)) {
+    return {name, help, [options, function](CLI::App& command) {
+                const auto values = std::make_shared<Options>();
+                options(command, *values);
+                return std::function<int(const CommandIo&)>(
+                    [values, function](const CommandIo& io) { return function(*values, io); });
+            }};
+}
+
+// The commands, in the order `atshost --help` lists them (command_table.cpp).
+std::span<const CommandRow> commandTable();
+
+// Each command's arguments and options, declared on its app (in the command's own file).
+void runOptions(CLI::App& command, RunOptions& options);
+void driveOptions(CLI::App& command, DriveOptions& options);
+void lockOptions(CLI::App& command, LockOptions& options);
+void cabOptions(CLI::App& command, CabOptions& options);
+void diffOptions(CLI::App& command, DiffOptions& options);
+void demoOptions(CLI::App& command, DemoOptions& options);
+void testOptions(CLI::App& command, TestOptions& options);
 
 int runCommand(const RunOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
 int driveCommand(const DriveOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);

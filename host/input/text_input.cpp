@@ -144,6 +144,19 @@ std::string clip(std::string_view text) {
 
 std::string quoted(std::string_view text) { return fmt::format("'{}'", clip(text)); }
 
+std::string clipAround(std::string_view text, std::size_t at) {
+    at = std::min(at, text.size());
+    // A third of the window before the fault, and the window kept full where the text ends.
+    std::size_t start = at > clipLength / 3 ? at - clipLength / 3 : 0;
+    if (text.size() - start < clipLength) start = text.size() > clipLength ? text.size() - clipLength : 0;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xc0) == 0x80) --start;  // a character's start
+    if (start == 0) return clip(text);
+    std::string shown = clip(text.substr(start));
+    const std::string cut = fmt::format("... ({} bytes)", text.size() - start);
+    if (shown.ends_with(cut)) shown = shown.substr(0, shown.size() - cut.size()) + "...";
+    return fmt::format("...{} ({} bytes)", shown, text.size());
+}
+
 namespace {
 
 // The first byte or character of `text` that is not UTF-8 or is a control character, and why, or nothing.

@@ -65,6 +65,9 @@ std::vector<Word> splitWords(std::string_view line);
 // written as \u{NNNN}, and "... (N bytes)" when it was cut. `quoted` adds single quotes around it.
 std::string clip(std::string_view text);
 std::string quoted(std::string_view text);
+// As clip, but the part shown lies around the byte `at` (where the fault is), with "..." where the text was cut
+// before it and after it.
+std::string clipAround(std::string_view text, std::size_t at);
 
 // What is wrong with a name that a drive or a profile gives and the trace, the plot or the report shows (a
 // station, a plot row, a beacon type, a key), or nothing. A name is UTF-8 without control characters (C0, DEL,

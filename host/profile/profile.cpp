@@ -387,7 +387,8 @@ public:
         std::sort(out.begin(), out.end(), [](const NamedSlot& a, const NamedSlot& b) { return a.slot < b.slot; });
     }
 
-    void keys(const toml::table& root, std::vector<NamedKey>& out) const {
+    // Two keys of one name are taken, with a warning: the events and the cab could not tell them apart.
+    void keys(const toml::table& root, std::vector<NamedKey>& out, std::vector<std::string>& warnings) const {
         const toml::array* entries = list(root, "keys");
         if (entries == nullptr) return;
         for (const toml::node& n : *entries) {
@@ -405,6 +406,13 @@ public:
             }
             for (const NamedKey& other : out) {
                 if (other.key == key.key) fail(t, fmt::format("key {} is named twice", key.key));
+            }
+            for (const NamedKey& other : out) {
+                if (other.name != key.name) continue;
+                warnings.push_back(fmt::format("{}:{}: warning: keys {} and {} are both named '{}', so their "
+                                               "presses read alike (give each key a name of its own)",
+                                               path_, t.source().begin.line, other.key, key.key, clip(key.name)));
+                break;
             }
             out.push_back(std::move(key));
         }
@@ -478,7 +486,9 @@ Profile parseProfile(std::string_view text, const std::string& path) {
     try {
         root = toml::parse(text, path);
     } catch (const toml::parse_error& e) {
-        throw InputError(fmt::format("{}:{}: {}", path, e.source().begin.line, clip(e.description())));
+        // The reader's message ends with what it saw, so the part shown of a long one is its end.
+        const std::string_view what = e.description();
+        throw InputError(fmt::format("{}:{}: {}", path, e.source().begin.line, clipAround(what, what.size())));
     }
     const Reader read(path);
     read.onlyKeys(root, {"plugin", "panel", "sound", "keys", "beacons"});
@@ -488,7 +498,7 @@ Profile parseProfile(std::string_view text, const std::string& path) {
     if (p.plugin.empty()) read.fail(root, "plugin", "'plugin' is empty");
     read.slots(root, "panel", p.panel);
     read.slots(root, "sound", p.sound);
-    read.keys(root, p.keys);
+    read.keys(root, p.keys, p.warnings);
     read.beacons(root, p.beacons);
     return p;
 }

@@ -83,6 +83,9 @@ struct Profile {
     std::vector<NamedSlot> sound;
     std::vector<NamedKey> keys;
     std::vector<NamedBeacon> beacons;
+    // What the profile may mean other than it says, one line each ("path:line: warning: ..."): the commands print
+    // them on stderr and go on.
+    std::vector<std::string> warnings;
 
     const NamedSlot* panelSlot(std::int32_t slot) const noexcept;
     const NamedSlot* soundSlot(std::int32_t slot) const noexcept;

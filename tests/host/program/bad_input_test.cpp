@@ -160,11 +160,32 @@ const std::vector<Row>& rows() {
 
         // Plug-ins that cannot be used.
         {"PluginMissing", All, {{"s.script", script}}, {"run", "nothing{suffix}", "s.script", "--any-plugin"}, 2,
-         "nothing{suffix}: cannot load..."},
-        pluginRow("PluginIsAFolder", All, "lib{suffix}", folder, "lib{suffix}: is a folder, not a plug-in library"),
-        pluginRow("PluginIsEmpty", All, "lib{suffix}", "", "lib{suffix}: is empty, not a plug-in library"),
+         "nothing{suffix}: no such file; the plug-in library (.so or .dll) comes first: atshost run PLUGIN SCRIPT"},
+        // A missing plug-in is named before the script's plugin header is compared with it.
+        {"PluginMissingBeforeTheHeader", All, {{"s.script", "plugin orsadastd\n" + script}},
+         {"run", "orsadastd.dll.so", "s.script"}, 2,
+         "orsadastd.dll.so: no such file; the plug-in library (.so or .dll) comes first: atshost run PLUGIN SCRIPT"},
+        pluginRow("PluginIsAFolder", All, "lib{suffix}", folder, "lib{suffix}: is a folder, not a plug-in library; the plug-in library (.so or .dll) comes first: atshost run PLUGIN SCRIPT"),
+        pluginRow("PluginIsEmpty", All, "lib{suffix}", "", "lib{suffix}: is empty, not a plug-in library; the plug-in library (.so or .dll) comes first: atshost run PLUGIN SCRIPT"),
         {"PluginIsText", All, {{"s.script", script}}, {"run", "s.script", "s.script", "--any-plugin"}, 2,
-         "s.script: not a plug-in library (neither a Linux shared object nor a Windows DLL)"},
+         "s.script: not a plug-in library (neither a Linux shared object nor a Windows DLL); the plug-in library (.so or .dll) comes first: atshost run PLUGIN SCRIPT"},
+        {"PluginIsTheReadme", All, {{"s.script", "plugin orsadastd\n" + script}, {"README.md", "# The plug-ins\n"}},
+         {"run", "README.md", "s.script"}, 2,
+         "README.md: not a plug-in library (neither a Linux shared object nor a Windows DLL); the plug-in library (.so or .dll) comes first: atshost run PLUGIN SCRIPT"},
+        {"PluginIsAFolderOfPlugins", All, {{"d.drive", drive}, {"plugins", folder}}, {"drive", "plugins", "d.drive"}, 2,
+         "plugins: is a folder, not a plug-in library; the plug-in library (.so or .dll) comes first: atshost drive "
+         "PLUGIN DRIVE"},
+        // The two arguments the wrong way round, and a file given to the command of the other kind.
+        {"DriveBeforeThePlugin", All, {{"d.drive", drive}}, {"drive", "d.drive", "{plugin}"}, 2,
+         "{plugin}: is the plug-in, and d.drive is not one: the plug-in comes first: atshost drive {plugin} d.drive"},
+        {"ScriptBeforeThePlugin", All, {{"s.script", script}}, {"run", "s.script", "{plugin}"}, 2,
+         "{plugin}: is the plug-in, and s.script is not one: the plug-in comes first: atshost run {plugin} s.script"},
+        {"ScriptGivenToDrive", All, {{"s.script", script}}, {"drive", "{plugin}", "s.script"}, 2,
+         "s.script: a call script, not a drive: atshost run {plugin} s.script replays it"},
+        {"ScriptGivenToLock", All, {{"s.script", script}}, {"lock", "{plugin}", "s.script", "-o", "l.script"}, 2,
+         "s.script: a call script, not a drive: atshost run {plugin} s.script replays it"},
+        {"DriveGivenToRun", All, {{"d.drive", drive}}, {"run", "{plugin}", "d.drive"}, 2,
+         "d.drive: a drive, not a call script: atshost drive {plugin} d.drive drives it"},
         pluginRow("PluginCutShort", All, "cut{suffix}", truncatedPlugin,
          "cut{suffix}: the library is cut short: the file has 5000 bytes, its headers describe ..."),
         pluginRow("PluginOfTheOtherWidth32", Windows32, "other.dll", otherWidthPlugin,
@@ -222,9 +243,9 @@ const std::vector<Row>& rows() {
          "none/t.csv: --trace: its folder none does not exist"},
         {"TraceEmptyPath", All, {{"s.script", script}}, {"run", "{plugin}", "s.script", "--trace", ""}, 2,
          "--trace: the path is empty"},
-        {"OutputsKeptWhenThePluginFails", All, {{"s.script", script}, {"t.csv", "older trace\n"}},
-         {"run", "nothing{suffix}", "s.script", "--any-plugin", "--trace", "t.csv"}, 2,
-         "nothing{suffix}: cannot load..."},
+        {"OutputsKeptWhenThePluginFails", All, {{"s.script", script}, {"t.csv", "older trace\n"}, {"cut{suffix}", truncatedPlugin}},
+         {"run", "cut{suffix}", "s.script", "--any-plugin", "--trace", "t.csv"}, 2,
+         "cut{suffix}: the library is cut short: ..."},
         // A trace being written when the run fails: the blocks not yet written are dropped with the file; a write
         // that fails is reported as the file's, once the drive is done.
         {"TraceDroppedWhenTheDriveFailsMidway", All,
@@ -294,7 +315,7 @@ const std::vector<Row>& rows() {
         // The cab: everything is checked, the plug-in loaded and the port bound before it serves; nothing is
         // written. {busy-port} is a port of 127.0.0.1 that the test holds.
         {"CabPluginMissing", All, {{"l.script", "older\n"}}, {"cab", "nothing{suffix}", "--lock", "l.script"}, 2,
-         "nothing{suffix}: cannot load..."},
+         "nothing{suffix}: no such file; the plug-in library (.so or .dll) comes first: atshost cab PLUGIN [DRIVE]"},
         {"CabPluginOtherVersion", Linux, {{"v1.so", otherVersionPlugin}}, {"cab", "v1.so", "--lock", "new.script"}, 2,
          "v1.so: answers interface version 65536 to GetPluginVersion, expected 131072"},
         {"CabBadDrive", All, {{"d.drive", "line length=500\nflux capacitor=1\n"}}, {"cab", "{plugin}", "d.drive"}, 2,
@@ -418,6 +439,11 @@ const std::vector<Row>& rows() {
          {"run", "{plugin}", "s.script", "--profile", "p.toml"}, 2,
          "p.toml:3: 'text' 'a\\xc2\\x85b' holds the control character \\u{0085}, which the plot and the report "
          "cannot show"},
+        // A long message of the TOML reader is cut around its end, where it names what it saw.
+        {"ProfileTomlCutAroundTheFault", All,
+         {{"s.script", script}, {"p.toml", "plugin = \"orsadastd\"\nkeys = [ { key = 4, x = { a = 1 b = 2 } } ]\n"}},
+         {"run", "{plugin}", "s.script", "--profile", "p.toml"}, 2,
+         "p.toml:2: ...parsing inline table: expected comma or closing '}', saw 'b' (72 bytes)"},
         {"ProfileMissing", All, {{"s.script", script}}, {"run", "{plugin}", "s.script", "--profile", "p.toml"}, 2,
          "p.toml: cannot open: ..."},
         {"TraceIsTheProfile", All, {{"s.script", script}, {"p.toml", "plugin = \"orsadastd\"\n"}},
@@ -428,6 +454,23 @@ const std::vector<Row>& rows() {
          "p.toml: --plot names the profile (p.toml), which the run reads"},
 
         // The plot's and the report's options.
+        // Commands and options that do not exist, and arguments too many: the nearest name, and what to type.
+        {"UnknownCommand", All, {{"d.drive", drive}}, {"driv", "{plugin}", "d.drive"}, 2,
+         "atshost: unknown command 'driv': did you mean drive? (the commands are run, drive, lock, cab, diff, demo or test: "
+         "atshost --help)"},
+        {"UnknownCommandNearNone", All, {}, {"frobnicate"}, 2,
+         "atshost: unknown command 'frobnicate' (the commands are run, drive, lock, cab, diff, demo or test: atshost --help)"},
+        {"UnknownOption", All, {{"d.drive", drive}}, {"drive", "{plugin}", "d.drive", "--plott", "p.svg"}, 2,
+         "atshost: unknown option '--plott': did you mean --plot? (atshost drive --help lists the options of drive)"},
+        {"OptionWithOneDash", All, {{"d.drive", drive}}, {"drive", "{plugin}", "d.drive", "-plot", "x.svg"}, 2,
+         "atshost: unknown option '-plot': did you mean --plot? (atshost drive --help lists the options of drive)"},
+        {"UnknownOptionNearNone", All, {{"s.script", script}}, {"run", "{plugin}", "s.script", "--frobnicate=3"}, 2,
+         "atshost: unknown option '--frobnicate' (atshost run --help lists the options of run)"},
+        {"UnknownTopOption", All, {}, {"--verison"}, 2,
+         "atshost: unknown option '--verison': did you mean --version? (atshost --help lists the options)"},
+        {"ArgumentTooMany", All, {{"d.drive", drive}}, {"drive", "{plugin}", "d.drive", "p.svg"}, 2,
+         "atshost: one argument too many: 'p.svg' (drive takes atshost drive PLUGIN DRIVE, and an option's value "
+         "follows the option, as in --trace t.csv: atshost drive --help lists the options)"},
         {"TraceChangesWithoutTrace", All, {{"d.drive", drive}}, {"drive", "{plugin}", "d.drive", "--trace-changes"}, 2,
          "atshost: --trace-changes requires --trace"},
         {"UnknownAxis", All, {{"d.drive", drive}}, {"drive", "{plugin}", "d.drive", "--plot", "p.svg", "--axis", "distance"},
