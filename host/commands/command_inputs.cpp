@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 // Whether a file begins as a library does (ELF or MZ); its full check is checkLibraryFile's.
 bool looksLikeLibrary(const std::string& path) {
     std::error_code error;
-    if (!fs::is_regular_file(path, error)) return false;
-    std::ifstream in(fs::path(path), std::ios::binary);
+    if (!fs::is_regular_file(pathOf(path), error)) return false;
+    std::ifstream in(pathOf(path), std::ios::binary);
     char head[4] = {};
     in.read(head, sizeof head);
     const std::string_view bytes(head, static_cast<std::size_t>(in.gcount()));
@@ -37,7 +37,7 @@ void checkPluginArgument(const std::string& plugin, const char* command, const s
                          const char* otherName) {
     const std::string usage = fmt::format("atshost {} PLUGIN {}", command, otherName);
     std::error_code error;
-    if (!fs::exists(fs::path(plugin), error)) {
+    if (!fs::exists(pathOf(plugin), error)) {
         throw InputError(fmt::format("{}: no such file; the plug-in library (.so or .dll) comes first: {}",
                                      clip(plugin), usage));
     }

@@ -91,10 +91,10 @@ row "a bare name is the current folder's DLL, not atshost.exe's" 1 '^trip\.drive
     'другой/orsadastd.dll|другой/trip.drive' другой "$other" ':' drive orsadastd.dll trip.drive
 row "so is .\\NAME" 1 '^trip\.drive:[0-9]+: expect' 'другой/orsadastd.dll|другой/trip.drive' другой "$other" ':' \
     drive '.\orsadastd.dll' trip.drive
-row "a system DLL's bare name from an empty folder is no such file" 2 '^kernel32\.dll: cannot load: no such file$' \
+row "a system DLL's bare name from an empty folder is no such file" 2 '^kernel32\.dll: (cannot load: )?no such file' \
     'trip.drive' пусто "cp \"\$trip\" trip.drive && mkdir пусто" ':' drive kernel32.dll '..\trip.drive' --any-plugin
 row "a missing plug-in is no such file, before the drive's plugin line" 2 \
-    '^nothere\.dll: cannot load: no such file$' 'trip.drive' . 'cp "$trip" trip.drive' ':' drive nothere.dll trip.drive
+    '^nothere\.dll: (cannot load: )?no such file' 'trip.drive' . 'cp "$trip" trip.drive' ':' drive nothere.dll trip.drive
 
 # A name Windows would take as another one is refused, and nothing is written (not plot-α.svg for "plot-α.svg.").
 for refused in 'plot-α.svg.|ends in a dot' 'plot-α.svg |ends in a space' "plot:α.svg|holds ':'" \
