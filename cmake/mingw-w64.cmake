@@ -1,8 +1,10 @@
-# What both Windows toolchain files share: Debian's mingw-w64 for the target triple `mingw_triple` (win32 thread
-# model: no winpthread DLL to ship), finding libraries and headers only in its own root.
+# What both Windows toolchain files share: Debian's mingw-w64 for the target triple `mingw_triple`, finding libraries
+# and headers only in its own root. The posix thread model gives atshost.exe std::thread, std::mutex and
+# std::condition_variable (the cab's threads); its winpthread is linked in statically like the other runtimes, so
+# there is no DLL to ship. The plug-ins use no thread and link none of it: their code is that of the win32 model.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_C_COMPILER ${mingw_triple}-gcc-win32)
-set(CMAKE_CXX_COMPILER ${mingw_triple}-g++-win32)
+set(CMAKE_C_COMPILER ${mingw_triple}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${mingw_triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${mingw_triple}-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

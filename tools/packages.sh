@@ -11,7 +11,7 @@
 set -euo pipefail
 
 declare -A group=(
-    [build]="cmake ninja-build g++ make pkg-config libfmt-dev libcli11-dev libtomlplusplus-dev libcpp-httplib-dev nlohmann-json3-dev libgtest-dev libgmock-dev nodejs npm"
+    [build]="cmake ninja-build g++ make pkg-config libfmt-dev libcli11-dev libtomlplusplus-dev libboost-dev nlohmann-json3-dev libgtest-dev libgmock-dev nodejs npm"
     [cross]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64"
     [wine]="wine wine64 wine32:i386"
     [test]="clang libclang-rt-14-dev librsvg2-bin chromium libxml2-utils python3"

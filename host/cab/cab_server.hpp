@@ -1,6 +1,6 @@
-// The cab's HTTP server (cpp-httplib): the page at /, and the API the page polls and posts to. Every request passes
-// the guard first (cab_guard.hpp); a refused one gets 403 and nothing else. The handlers queue commands and read
-// the runner's view: they never touch the plug-in.
+// The cab's HTTP server (Boost.Beast over Boost.Asio, header-only, on Linux and Windows alike): the page at /, and
+// the API the page polls and posts to. Every request passes the guard first (cab_guard.hpp); a refused one gets 403
+// and nothing else. The handlers queue commands and read the runner's view: they never touch the plug-in.
 //
 //   GET  /?token=T                     the page
 //   GET  /api/cab                      the train, the line and the profile's names (once)
@@ -12,10 +12,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-
-namespace httplib {
-class Server;
-}
 
 namespace atshost {
 
@@ -39,8 +35,10 @@ public:
     // Stops serving and joins the server's thread.
     void stop();
 
+    struct Impl;
+
 private:
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<Impl> impl_;
     std::uint16_t port_ = 0;
     std::thread thread_;
 };

@@ -1,9 +1,7 @@
 // atshost cab PLUGIN [DRIVE] [--port N] [--lock FILE.script]: a cab in the browser. The plug-in runs on a thread of
 // its own in real time, the page on 127.0.0.1 drives it, and the session becomes a locked call script when the cab
 // ends (the page's stop button, Ctrl-C, or the end of the line).
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <future>
 #include <limits>
@@ -18,8 +16,10 @@
 #include "host/cab/cab_runner.hpp"
 #include "host/cab/cab_server.hpp"
 #include "host/cab/cab_sim.hpp"
+#include "host/commands/cab_stop.hpp"
 #include "host/commands/command_inputs.hpp"
 #include "host/commands/commands.hpp"
+#include "host/input/unicode_path.hpp"
 #include "host/output/output_file.hpp"
 #include "host/plugin/plugin_session.hpp"
 #include "host/run/script_lock.hpp"
@@ -29,43 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Set by SIGINT and SIGTERM, on whichever thread takes the signal; the main thread polls it. A lock-free atomic is
-// safe in a signal handler, and nothing else happens there.
-std::atomic<bool> stopSignal{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void onStopSignal(int) { stopSignal.store(true); }
-
-// Ctrl-C and SIGTERM end the cab through the flag, and a page gone away mid-answer (SIGPIPE) does not end it; the
-// former handlers come back when the cab ends.
-class StopSignals {
-public:
-    StopSignals() {
-        stopSignal.store(false);
-        struct sigaction stop {};
-        stop.sa_handler = onStopSignal;
-        sigemptyset(&stop.sa_mask);
-        sigaction(SIGINT, &stop, &int_);
-        sigaction(SIGTERM, &stop, &term_);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &pipe_);
-    }
-    ~StopSignals() {
-        sigaction(SIGINT, &int_, nullptr);
-        sigaction(SIGTERM, &term_, nullptr);
-        sigaction(SIGPIPE, &pipe_, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-private:
-    struct sigaction int_ {};
-    struct sigaction term_ {};
-    struct sigaction pipe_ {};
-};
-
 constexpr const char* endlessLine = "an endless straight line";
 
 // The drive file given, or an endless straight line without beacons or stations, with the train, frame step and
@@ -73,7 +36,7 @@ constexpr const char* endlessLine = "an endless straight line";
 Drive cabDrive(const CabOptions& options) {
     if (options.drive) return readDriveFor(*options.drive, options.plugin, options.anyPlugin, std::nullopt);
     Drive drive;
-    const std::string plugin = fs::path(options.plugin).stem().string();
+    const std::string plugin = utf8Of(pathOf(options.plugin).stem());
     for (const BundledFile& bundled : bundledDrives()) {
         const Drive example = parseDrive(splitInput(bundled.name, bundled.text));
         if (!sameNameIgnoringCase(example.plugin, plugin)) continue;
@@ -113,7 +76,7 @@ int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
         CabServer server(static_cast<std::uint16_t>(options.port));
         CabGuard guard(randomToken(), server.port());
         const DrivePlaces places(drive);
-        const std::string pluginName = fs::path(options.plugin).stem().string();
+        const std::string pluginName = utf8Of(pathOf(options.plugin).stem());
         const CabInfo info{pluginName, drive.path, options.lock.value_or(""), &drive, profile ? &*profile : nullptr};
         const std::string infoJson = cabInfoJson(info);
 
@@ -154,13 +117,15 @@ int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
         }
 
         {
-            const StopSignals signals;
+            const CabStopRequests stopRequests;
             fmt::print(out, "{}\n", guard.address());
             fmt::print(out, "Open the address in a browser. Ctrl-C ends the cab{}.\n",
                        options.lock ? fmt::format(" and writes the script to {}", *options.lock) : std::string());
             std::fflush(out);
             server.start(guard, runner, drive, profile ? &*profile : nullptr, infoJson);
-            while (!stopSignal.load() && !runner.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (!CabStopRequests::stopRequested() && !runner.finished()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
             runner.stop("stopped by Ctrl-C or SIGTERM");
             sim.join();
             // The page is told how the cab ended before the server closes: it polls ten times a second, so it has
@@ -174,8 +139,8 @@ int cabCommand(const CabOptions& options, std::FILE* out, std::FILE* err) {
         if (outcome.error) throw LoadError(*outcome.error);
         files.commit();
         const std::string how = outcome.ended ? *outcome.ended
-                                : stopSignal.load() ? std::string("Ctrl-C or SIGTERM")
-                                                  : std::string("the page's stop button");
+                                : CabStopRequests::stopRequested() ? std::string("Ctrl-C or SIGTERM")
+                                                                    : std::string("the page's stop button");
         const char* const plural = outcome.frames == 1 ? "" : "s";
         fmt::print(out, "cab ended by {}; {} frame{}\n", how, outcome.frames, plural);
         if (options.lock) fmt::print(out, "{} frame{} locked into {}\n", outcome.frames, plural, *options.lock);

@@ -8,11 +8,8 @@
 
 #include <fmt/format.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "host/input/bundled_files.hpp"
+#include "host/input/unicode_path.hpp"
 #include "host/commands/command_inputs.hpp"
 #include "host/commands/command_options.hpp"
 #include "host/commands/commands.hpp"
@@ -79,7 +76,7 @@ DriveOutcome runOnce(const Drive& drive, const std::string& pluginPath, const st
                        files.report != nullptr ? reportPoints : plotPoints);
     }
     const std::string title =
-        fmt::format("{} on {}", fs::path(pluginPath).stem().string(), fs::path(drive.path).filename().string());
+        fmt::format("{} on {}", utf8Of(pathOf(pluginPath).stem()), utf8Of(pathOf(drive.path).filename()));
 
     PluginSession plugin(pluginPath);
     const auto started = std::chrono::steady_clock::now();
@@ -127,7 +124,7 @@ public:
         fs::create_directories(folder, error);
         if (error) {
             removeMade();
-            throw InputError(fmt::format("{}: cannot create: {}", folder.string(), error.message()));
+            throw InputError(fmt::format("{}: cannot create: {}", utf8Of(folder), error.message()));
         }
     }
     ~MadeFolder() {
@@ -147,19 +144,6 @@ private:
     std::vector<fs::path> made_;
     bool kept_ = false;
 };
-
-fs::path executableDir(const char* argv0) {
-#ifdef _WIN32
-    char buffer[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    if (n > 0 && n < MAX_PATH) return fs::path(std::string(buffer, n)).parent_path();
-#else
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (!error) return self.parent_path();
-#endif
-    return fs::absolute(fs::path(argv0)).parent_path();
-}
 
 #ifdef _WIN32
 constexpr const char* pluginSuffix = ".dll";
@@ -239,8 +223,8 @@ int driveCommand(const DriveOptions& options, std::FILE* out, std::FILE* err) {
 
 int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, std::FILE* err) {
     return exitCodeOf(err, [&] {
-        const fs::path pluginDir = options.plugins.empty() ? executableDir(argv0) : fs::path(options.plugins);
-        const fs::path outDir(options.out);
+        const fs::path pluginDir = options.plugins.empty() ? programFolder(argv0) : pathOf(options.plugins);
+        const fs::path outDir = pathOf(options.out);
         // Every bundled drive is read, and every plug-in of the demo found and loaded as a library with its entry
         // points, before the first drive runs. The rest of a plug-in's checks (Load, its interface version) come
         // when its drive starts; the demo's outputs and what it prints wait for its end, so that a demo that ends
@@ -252,7 +236,7 @@ int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, s
         std::error_code error;
         if (!fs::is_directory(pluginDir, error)) {
             throw InputError(fmt::format("{}: {} (--plugins DIR names the folder of the demo's plug-ins)",
-                                         pluginDir.string(),
+                                         shownPath(utf8Of(pluginDir)),
                                          fs::exists(pluginDir, error) ? "is not a folder" : "no such folder"));
         }
         std::string needed;  // "Ats, orsadafirst, orsadagov and orsadastd"
@@ -261,8 +245,8 @@ int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, s
         }
         std::vector<std::string> plugins;
         for (const Drive& drive : drives) {
-            const std::string plugin = (pluginDir / (drive.plugin + pluginSuffix)).string();
-            if (!fs::exists(plugin, error)) {
+            const std::string plugin = shownPath(utf8Of(pluginDir / pathOf(drive.plugin + pluginSuffix)));
+            if (!fs::exists(pathOf(plugin), error)) {
                 throw InputError(fmt::format("{}: not there; the demo drives {} (--plugins DIR names their folder)",
                                              plugin, needed));
             }
@@ -279,9 +263,11 @@ int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, s
         std::vector<DriveOutputs> outputs;
         std::vector<DriveFiles> opened;
         for (const Drive& drive : drives) {
-            const std::string stem = fs::path(drive.path).stem().string();
-            outputs.push_back({(outDir / (stem + ".csv")).string(), (outDir / (stem + ".svg")).string(), false,
-                               HistoryWindow{}, (outDir / (stem + ".html")).string()});
+            const fs::path stem = pathOf(drive.path).stem();
+            const auto output = [&](const char* suffix) {
+                return shownPath(utf8Of(outDir / fs::path(stem).concat(suffix)));
+            };
+            outputs.push_back({output(".csv"), output(".svg"), false, HistoryWindow{}, output(".html")});
             opened.push_back(openOutputs(files, outputs.back(), "--out"));
         }
         // What the demo prints waits for its end too: a drive that fails on bad input leaves no summary behind.
@@ -297,7 +283,7 @@ int demoCommand(const DemoOptions& options, const char* argv0, std::FILE* out, s
                 "{} — {}\n"
                 "  {:.0f} m in {:.1f} s, top speed {:.1f} km/h; {} trip{} ({:.1f} s under ATS brake); "
                 "{} station stop{}; {} reset{}; ended: {}\n",
-                drive.plugin, drive.path, s.distance, s.time, s.topSpeed, s.trips, s.trips == 1 ? "" : "s",
+                drive.plugin, shownPath(drive.path), s.distance, s.time, s.topSpeed, s.trips, s.trips == 1 ? "" : "s",
                 s.atsBrakeTime, s.stations, s.stations == 1 ? "" : "s", s.resets, s.resets == 1 ? "" : "s",
                 endName(s.end).text);
             summaries += fmt::format("  trace  {}\n  plot   {}\n  report {}\n\n", *outputs[i].trace,

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "host/commands/commands.hpp"
+#include "host/input/unicode_path.hpp"
 #include "host/plugin/library_file.hpp"
 #include "interface/version.hpp"
 
@@ -22,8 +23,8 @@ namespace fs = std::filesystem;
 // Whether a file begins as a library does (ELF or MZ); its full check is checkLibraryFile's.
 bool looksLikeLibrary(const std::string& path) {
     std::error_code error;
-    if (!fs::is_regular_file(path, error)) return false;
-    std::ifstream in(fs::path(path), std::ios::binary);
+    if (!fs::is_regular_file(pathOf(path), error)) return false;
+    std::ifstream in(pathOf(path), std::ios::binary);
     char head[4] = {};
     in.read(head, sizeof head);
     const std::string_view bytes(head, static_cast<std::size_t>(in.gcount()));
@@ -36,7 +37,7 @@ void checkPluginArgument(const std::string& plugin, const char* command, const s
                          const char* otherName) {
     const std::string usage = fmt::format("atshost {} PLUGIN {}", command, otherName);
     std::error_code error;
-    if (!fs::exists(fs::path(plugin), error)) {
+    if (!fs::exists(pathOf(plugin), error)) {
         throw InputError(fmt::format("{}: no such file; the plug-in library (.so or .dll) comes first: {}",
                                      clip(plugin), usage));
     }
@@ -97,8 +98,10 @@ Drive readDrive(const std::string& path, const std::string& plugin) {
 
 void checkPluginHeader(const std::string& file, int line, std::string_view header, const std::string& plugin,
                        bool anyPlugin) {
+    // A plug-in that is not there is that, whatever the file says it was written for.
+    checkLibraryExists(plugin);
     if (header.empty() || anyPlugin) return;
-    const std::string loaded = std::filesystem::path(plugin).stem().string();
+    const std::string loaded = utf8Of(pathOf(plugin).stem());
     if (!sameNameIgnoringCase(header, loaded)) {
         throw InputError(fmt::format("{}:{}: written for the plug-in {}, not {} (--any-plugin runs it anyway)", file,
                                      line, clip(header), clip(loaded)));
@@ -143,7 +146,7 @@ void printWarnings(std::FILE* err, const std::optional<Profile>& profile) {
 
 std::optional<Profile> chooseProfile(const std::optional<std::string>& file, const std::string& plugin,
                                      bool anyPlugin) {
-    const std::string loaded = std::filesystem::path(plugin).stem().string();
+    const std::string loaded = utf8Of(pathOf(plugin).stem());
     if (!file) {
         const Profile* bundled = bundledProfile(loaded);
         if (bundled == nullptr) return std::nullopt;

@@ -7,6 +7,7 @@
 #include "host/commands/command_inputs.hpp"
 #include "host/commands/command_options.hpp"
 #include "host/commands/commands.hpp"
+#include "host/input/unicode_path.hpp"
 #include "host/drive/drive.hpp"
 #include "host/run/drive_sim.hpp"
 #include "host/output/output_file.hpp"
@@ -34,7 +35,7 @@ int lockCommand(const LockOptions& options, std::FILE* out, std::FILE* err) {
 
         const DrivePlaces places(drive);
         ScriptLock lock(file, places.places);
-        lock.writer().begin(std::filesystem::path(options.plugin).stem().string(),
+        lock.writer().begin(utf8Of(pathOf(options.plugin).stem()),
                             fmt::format("Locked by atshost lock from the drive {}.", drive.path));
         PluginSession plugin(options.plugin);
         plugin.observe(&lock);

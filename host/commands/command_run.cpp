@@ -11,6 +11,7 @@
 #include "host/commands/command_inputs.hpp"
 #include "host/commands/command_options.hpp"
 #include "host/commands/commands.hpp"
+#include "host/input/unicode_path.hpp"
 #include "host/output/output_file.hpp"
 #include "host/plugin/plugin_session.hpp"
 #include "host/run/script_runner.hpp"
@@ -149,8 +150,8 @@ int runCommand(const RunOptions& options, std::FILE* out, std::FILE* err) {
         if (trace) trace->finish();
         if (history) {
             history->history().finish();
-            const std::string title = fmt::format("{} on {}", std::filesystem::path(options.plugin).stem().string(),
-                                                  std::filesystem::path(script.path).filename().string());
+            const std::string title = fmt::format("{} on {}", utf8Of(pathOf(options.plugin).stem()),
+                                                  utf8Of(pathOf(script.path).filename()));
             if (plot != nullptr) plot->write(plotSvg(history->history(), history->summary(), title));
             if (report != nullptr) report->write(reportHtml(history->history(), history->summary(), title));
         }

@@ -16,6 +16,8 @@
 
 #include <fmt/format.h>
 
+#include "host/input/unicode_path.hpp"
+
 namespace atshost {
 
 InputError InputFile::error(int line, std::string_view what) const {
@@ -236,8 +238,9 @@ InputFile readInputFile(const std::string& path) { return splitInput(path, readI
 
 std::string readInputText(const std::string& path) {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) throw InputError(fmt::format("{}: is a folder, not a file", path));
-    std::ifstream in(path, std::ios::binary);
+    const std::filesystem::path file = pathOf(path);
+    if (std::filesystem::is_directory(file, error)) throw InputError(fmt::format("{}: is a folder, not a file", path));
+    std::ifstream in(file, std::ios::binary);
     if (!in) throw InputError(fmt::format("{}: cannot open: {}", path, std::strerror(errno)));
     std::ostringstream text;
     text << in.rdbuf();

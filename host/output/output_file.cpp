@@ -25,6 +25,7 @@
 #endif
 
 #include "host/input/text_input.hpp"
+#include "host/input/unicode_path.hpp"
 
 namespace atshost {
 namespace {
@@ -39,9 +40,9 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-std::optional<FileIdentity> identityOf(const std::string& path) {
+std::optional<FileIdentity> identityOf(const fs::path& path) {
 #ifdef _WIN32
-    const HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -59,16 +60,18 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
 
 // Two paths name the same file: the same identity when both exist; otherwise the same folder and name.
 bool sameFile(const std::string& a, const std::string& b) {
-    const auto ia = identityOf(a);
-    const auto ib = identityOf(b);
+    const fs::path pathA = pathOf(a);
+    const fs::path pathB = pathOf(b);
+    const auto ia = identityOf(pathA);
+    const auto ib = identityOf(pathB);
     if (ia && ib) return *ia == *ib;
     if (ia || ib) return false;
     std::error_code error;
-    const fs::path ca = fs::weakly_canonical(fs::absolute(a, error), error);
-    const fs::path cb = fs::weakly_canonical(fs::absolute(b, error), error);
+    const fs::path ca = fs::weakly_canonical(fs::absolute(pathA, error), error);
+    const fs::path cb = fs::weakly_canonical(fs::absolute(pathB, error), error);
     if (ca.filename() != cb.filename()) return false;
-    const auto pa = identityOf(ca.parent_path().string());
-    const auto pb = identityOf(cb.parent_path().string());
+    const auto pa = identityOf(ca.parent_path());
+    const auto pb = identityOf(cb.parent_path());
     return pa && pb ? *pa == *pb : ca == cb;
 }
 
@@ -102,21 +105,24 @@ std::string targetOf(const std::string& path, const std::string& option) {
         return InputError(fmt::format("{}: {}: is a link to something that is not a regular file", path, option));
     };
 #ifdef _WIN32
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const fs::path named = pathOf(path);
+    const DWORD attributes = GetFileAttributesW(named.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
-    const HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const HANDLE h = CreateFileW(named.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) throw nowhere();
     BY_HANDLE_FILE_INFORMATION info{};
     const bool isFile = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) != 0 &&
                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    char buffer[32768];
-    const DWORD n = GetFinalPathNameByHandleA(h, buffer, sizeof buffer, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    std::wstring buffer(32768, L'\0');
+    const DWORD n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     CloseHandle(h);
     if (!isFile) throw notAFile();
-    if (n == 0 || n >= sizeof buffer) throw nowhere();
+    if (n == 0 || n >= buffer.size()) throw nowhere();
+    buffer.resize(n);
     // The name comes as \\?\C:\... or \\?\UNC\server\share\...: written the ordinary way for the other calls.
-    std::string target(buffer, n);
+    std::string target = utf8Of(fs::path(buffer));
     if (target.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + target.substr(8);
     if (target.rfind("\\\\?\\", 0) == 0) return target.substr(4);
     return target;
@@ -144,14 +150,14 @@ std::string targetOf(const std::string& path, const std::string& option) {
 
 // The folder the file would be created in.
 fs::path folderOf(const std::string& path) {
-    const fs::path parent = fs::path(path).parent_path();
+    const fs::path parent = pathOf(path).parent_path();
     return parent.empty() ? fs::path(".") : parent;
 }
 
 // Why the file cannot be written, or nothing.
 std::optional<std::string> unwritable(const std::string& path) {
     std::error_code error;
-    const fs::file_status status = fs::status(path, error);
+    const fs::file_status status = fs::status(pathOf(path), error);
     if (fs::is_directory(status)) return "is a folder";
     if (fs::exists(status)) {
         if (!fs::is_regular_file(status)) return "is not a regular file";
@@ -166,7 +172,7 @@ std::optional<std::string> unwritable(const std::string& path) {
         return std::nullopt;
     }
     const fs::path folder = folderOf(path);
-    if (!fs::is_directory(folder, error)) return fmt::format("its folder {} does not exist", folder.string());
+    if (!fs::is_directory(folder, error)) return fmt::format("its folder {} does not exist", utf8Of(folder));
     return std::nullopt;
 }
 
@@ -177,17 +183,17 @@ std::optional<std::string> unwritable(const std::string& path) {
 enum SlotState : int { Free, Filling, Ready };
 struct PartialSlot {
     std::atomic<int> state{Free};
-    char path[4096];
+    fs::path::value_type path[4096];  // the system's own form, wide on Windows: nothing to convert in the handler
 };
 static_assert(std::atomic<int>::is_always_lock_free);
 PartialSlot partials[16];
 
-int holdPartial(const std::string& path) noexcept {
-    if (path.size() >= sizeof partials[0].path) return -1;
+int holdPartial(const fs::path::string_type& path) noexcept {
+    if (path.size() >= std::size(partials[0].path)) return -1;
     for (int i = 0; i < static_cast<int>(std::size(partials)); ++i) {
         int expected = Free;
         if (!partials[i].state.compare_exchange_strong(expected, Filling)) continue;
-        std::memcpy(partials[i].path, path.c_str(), path.size() + 1);
+        std::memcpy(partials[i].path, path.c_str(), (path.size() + 1) * sizeof(path[0]));
         partials[i].state.store(Ready);
         return i;
     }
@@ -203,7 +209,7 @@ void removePartials() noexcept {
     for (const PartialSlot& slot : partials) {
         if (slot.state.load() != Ready) continue;
 #ifdef _WIN32
-        DeleteFileA(slot.path);
+        DeleteFileW(slot.path);
 #else
         ::unlink(slot.path);
 #endif
@@ -228,8 +234,9 @@ void catchInterrupts() noexcept {
 
 // Binary mode: the same bytes (LF line ends) on every platform.
 std::FILE* createTemp(const std::string& path) {
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileW(pathOf(path).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
         return nullptr;
@@ -294,15 +301,17 @@ OutputFile::OutputFile(std::string path, std::string target, const std::vector<s
     // A temporary name beside the file written that no file has yet, so that no file is overwritten on the way (a
     // link that leads nowhere would be written through), and that no other file of the run has or will have: an
     // output not yet written, whose own temporary file would be put in its place.
-    const auto inUse = [&](const std::string& name) {
+    const auto inUse = [&](const std::string& partial) {
         std::error_code error;
+        const fs::path name = pathOf(partial);
         if (fs::exists(fs::symlink_status(name, error))) return true;
-        return std::any_of(taken.begin(), taken.end(), [&](const std::string& other) { return sameFile(name, other); });
+        return std::any_of(taken.begin(), taken.end(),
+                           [&](const std::string& other) { return sameFile(partial, other); });
     };
     temp_ = target_ + ".partial";
     for (int n = 1; inUse(temp_); ++n) temp_ = fmt::format("{}.partial{}", target_, n);
     catchInterrupts();
-    slot_ = holdPartial(temp_);
+    slot_ = holdPartial(pathOf(temp_).native());
     file_ = createTemp(temp_);
     if (file_ == nullptr) {
         const int why = errno;
@@ -313,7 +322,10 @@ OutputFile::OutputFile(std::string path, std::string target, const std::vector<s
 
 OutputFile::~OutputFile() {
     if (file_ != nullptr) std::fclose(file_);
-    if (!done_) std::remove(temp_.c_str());
+    if (!done_) {
+        std::error_code error;
+        fs::remove(pathOf(temp_), error);
+    }
     dropPartial(slot_);
 }
 
@@ -330,7 +342,7 @@ void OutputFile::close() {
 
 void OutputFile::rename() {
     std::error_code error;
-    fs::rename(temp_, target_, error);
+    fs::rename(pathOf(temp_), pathOf(target_), error);
     if (error) throw InputError(fmt::format("{}: cannot write: {}", path_, error.message()));
     done_ = true;
     dropPartial(slot_);

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "host/input/unicode_path.hpp"
 #include "host/plugin/load_error.hpp"
 
 namespace atshost {
@@ -115,16 +116,22 @@ void checkPe(const std::string& path, const Bytes& b, std::uint64_t size) {
 
 }  // namespace
 
-void checkLibraryFile(const std::string& path) {
+void checkLibraryExists(const std::string& path) {
     std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (!fs::exists(status)) return;  // the loader says that it is missing
+    if (!fs::exists(fs::status(pathOf(path), error))) throw LoadError(path + ": cannot load: no such file");
+}
+
+void checkLibraryFile(const std::string& path) {
+    checkLibraryExists(path);
+    const fs::path file = pathOf(path);
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
     if (fs::is_directory(status)) refuse(path, "is a folder, not a plug-in library");
-    const std::uint64_t size = fs::file_size(path, error);
+    const std::uint64_t size = fs::file_size(file, error);
     if (error) return;
     if (size == 0) refuse(path, "is empty, not a plug-in library");
     // The headers and tables looked at lie in the first 64 KiB of every library the toolchains make.
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in) return;
     std::vector<unsigned char> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, 65536)));
     in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));

@@ -1,6 +1,10 @@
 // The platform's part of PluginLibrary on Windows: LoadLibrary, GetProcAddress, FreeLibrary.
+#include <filesystem>
+
 #include <windows.h>
 
+#include "host/input/text_input.hpp"
+#include "host/input/unicode_path.hpp"
 #include "host/plugin/plugin_library.hpp"
 #include "host/plugin/stack_check.hpp"
 
@@ -20,11 +24,18 @@ namespace {
 // The system's text for a Windows error code, e.g. "%1 is not a valid Win32 application." for 193 (a 64-bit DLL
 // in a 32-bit host or the other way round), without the trailing line break.
 std::string systemMessage(DWORD code) {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-        reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length > 0 && text != nullptr ? std::string(text, length) : std::string();
+        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message;
+    if (length > 0 && text != nullptr) {
+        try {
+            message = utf8Of(std::filesystem::path(std::wstring(text, length)));
+        } catch (const InputError&) {
+            message.clear();
+        }
+    }
     if (text != nullptr) LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
         message.pop_back();
@@ -37,7 +48,13 @@ std::string systemMessage(DWORD code) {
 void* PluginLibrary::open(const std::string& path) {
     // No error dialog box for a DLL that cannot be loaded: the error comes back as a message, headless.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE module = LoadLibraryA(path.c_str());
+    // The DLL by its full path, so that the system's search order (the program's own folder, the system folders,
+    // PATH) never puts another file of that name in its place: a name without a folder is the file in the current
+    // folder. The DLLs it needs in turn are looked for in its own folder first.
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(pathOf(path), error);
+    if (error) throw LoadError(path + ": cannot load: " + error.message());
+    HMODULE module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr) {
         const DWORD code = GetLastError();
         const std::string text = systemMessage(code);

@@ -29,6 +29,10 @@ function request(port, { method = 'GET', path: where = '/', headers = {}, body }
 }
 
 const claim = 'test-claim-0123456789abcdef';
+// Windows has Ctrl-C but no SIGTERM: under Wine (atshost.exe through ATSHOST_LAUNCHER) SIGINT, which Wine hands to
+// the program as Ctrl-C, stands for both.
+const underWine = Boolean(process.env.ATSHOST_LAUNCHER);
+const term = underWine ? 'SIGINT' : 'SIGTERM';
 
 test('requests without the token, with a wrong token, a foreign Host or Origin are refused with 403', async () => {
   const dir = scratch('guard');
@@ -128,7 +132,7 @@ test('a closed page loses the cab to the next page, which says it took over', as
   }
 });
 
-for (const signal of ['SIGINT', 'SIGTERM']) {
+for (const signal of underWine ? ['SIGINT'] : ['SIGINT', 'SIGTERM']) {
   test(`${signal} ends the cab: exit 0, the lock written and replayed, no process left`, async () => {
     const { dir, script, cab } = await startLockedCab(`signal-${signal}`, 'Ats', path.join(env('EXAMPLES'), 'ats-speed-codes.drive'), 'session.script');
     const api = { 'Host': `127.0.0.1:${cab.port}`, 'X-Cab-Token': cab.token, 'X-Cab-Claim': claim };
@@ -213,7 +217,7 @@ test('the page says how the cab ended, or that the connection is lost', async ()
     // [what, drive file, what is done to the cab, the banner, the status, the exit code]
     ['the end of the line', 'short.drive', drive, 'The cab has ended: the end of the line at 40 m.',
       'ended: the end of the line at 40 m', 0],
-    ['SIGTERM', null, (page, cab) => cab.child.kill('SIGTERM'), 'The cab has ended: stopped by Ctrl-C or SIGTERM.',
+    ['SIGTERM', null, (page, cab) => cab.child.kill(term), 'The cab has ended: stopped by Ctrl-C or SIGTERM.',
       'ended: stopped by Ctrl-C or SIGTERM', 0],
     ['SIGKILL', null, (page, cab) => cab.child.kill('SIGKILL'),
       'The cab is gone: atshost cab has ended, or the connection to it is lost.', 'gone', null],

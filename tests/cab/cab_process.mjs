@@ -1,5 +1,6 @@
 // Starting `atshost cab` for a test: the first line of its output is the address with the token; the process is
-// watched until it exits. Environment: ATSHOST, PLUGINS (the folder of the built plug-ins), OUT (a scratch folder).
+// watched until it exits. Environment: ATSHOST, PLUGINS (the folder of the built plug-ins), OUT (a scratch folder);
+// for atshost.exe under Wine also ATSHOST_LAUNCHER=wine and PLUGIN_SUFFIX=.dll.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -10,7 +11,13 @@ export const env = (name) => {
   return value;
 };
 
-export const pluginPath = (name) => path.join(env('PLUGINS'), `${name}.so`);
+export const pluginPath = (name) => path.join(env('PLUGINS'), `${name}${process.env.PLUGIN_SUFFIX ?? '.so'}`);
+
+// The command line that runs atshost with `args`: the program itself, or through its launcher (Wine).
+const launch = (args) => {
+  const launcher = process.env.ATSHOST_LAUNCHER;
+  return launcher ? [launcher, [env('ATSHOST'), ...args]] : [env('ATSHOST'), args];
+};
 
 // A fresh folder of OUT for one test.
 export function scratch(name) {
@@ -22,7 +29,7 @@ export function scratch(name) {
 
 // Starts the cab with `args` after `cab` in `dir`; resolves once it printed its address.
 export function startCab(args, dir) {
-  const child = spawn(env('ATSHOST'), ['cab', ...args], { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(...launch(['cab', ...args]), { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   let err = '';
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal, out, err })));
@@ -31,7 +38,7 @@ export function startCab(args, dir) {
     const timer = setTimeout(() => reject(new Error(`no address within 20 s: ${err}`)), 20000);
     child.stdout.on('data', (d) => {
       out += d;
-      const first = out.split('\n');
+      const first = out.split(/\r?\n/);
       if (first.length < 2) return;
       clearTimeout(timer);
       const url = first[0];
@@ -69,7 +76,7 @@ function endedWithin(child, exited, ms = 30000) {
 // `atshost run PLUGIN SCRIPT`: its exit code and output.
 export function replay(plugin, script) {
   try {
-    return { code: 0, out: execFileSync(env('ATSHOST'), ['run', pluginPath(plugin), script], { encoding: 'utf8' }) };
+    return { code: 0, out: execFileSync(...launch(['run', pluginPath(plugin), script]), { encoding: 'utf8' }) };
   } catch (e) {
     return { code: e.status, out: `${e.stdout}${e.stderr}` };
   }

@@ -7,6 +7,10 @@
 #   check_imports.sh pe ALLOW_LIST FILE.dll                 the import table (objdump -p), as DLL:NAME; exits 77
 #                                                           (skipped) when the DLL has not been built
 #
+#   check_imports.sh needed ALLOW_LIST FILE                 the libraries a Linux program or library needs (its
+#                                                           DT_NEEDED entries), for a program that must run on a
+#                                                           plain Debian
+#
 # ALLOW_LIST: one allowed name a line (DLL:NAME for pe, the DLL name in upper case); '#' starts a comment.
 set -euo pipefail
 
@@ -23,6 +27,8 @@ fi
 
 case "$kind" in
     elf) imports=$(nm -D --undefined-only "$file" | awk '{ sub(/@.*/, "", $NF); print $NF }') ;;
+    needed) imports=$(readelf -d "$file" | awk '$2 == "(NEEDED)" { gsub(/[][]/, "", $5); print $5 }')
+            [[ -n $imports ]] || { echo "$file: no dynamic section read" >&2; exit 1; } ;;
     pe) imports=$(objdump -p "$file" | awk '
             /DLL Name:/ { dll = toupper($3); listing = 1; next }
             listing && /^[[:space:]]*$/ { listing = 0 }

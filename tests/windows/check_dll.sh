@@ -3,6 +3,8 @@
 #
 #   check_dll.sh exports  ARCH DLL EXPECTED   export table: one line per routine, the names that lead to it
 #   check_dll.sh imports  ARCH DLL            imports only from Windows' own DLLs
+#   check_dll.sh program  ARCH EXE            imports of atshost.exe only from Windows' own DLLs: those of a plug-in,
+#                                             the sockets of the cab (ws2_32, mswsock), shell32's command line
 #   check_dll.sh startup  ARCH DLL            entry routine only reports success; no TLS, no constructors
 #   check_dll.sh retbytes ARCH DLL TABLE      32-bit: every exported routine removes the bytes of TABLE (name bytes)
 #   check_dll.sh sse      ARCH DLL            32-bit: no x87 instruction in code compiled from the plug-in sources
@@ -58,6 +60,13 @@ exports)
 imports)
     dlls=$("$objdump" -p "$dll" | awk '/^\tDLL Name: / { print $3 }')
     bad=$(printf '%s\n' "$dlls" | grep -v -i -E '^$|^(kernel32|msvcrt)\.dll$|^api-ms-win-crt-[a-z0-9-]+\.dll$' || true)
+    [[ -z $bad ]] || fail "imports from DLLs that are not Windows' own: $(echo $bad)"
+    ;;
+program)
+    dlls=$("$objdump" -p "$dll" | awk '/^\tDLL Name: / { print $3 }')
+    [[ -n $dlls ]] || fail "no import table read"
+    bad=$(printf '%s\n' "$dlls" |
+          grep -v -i -E '^$|^(kernel32|msvcrt|ws2_32|mswsock|shell32)\.dll$|^api-ms-win-crt-[a-z0-9-]+\.dll$' || true)
     [[ -z $bad ]] || fail "imports from DLLs that are not Windows' own: $(echo $bad)"
     ;;
 startup)
