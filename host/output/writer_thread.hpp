@@ -1,7 +1,7 @@
 // A thread that writes behind the code that makes the bytes, with one lock and one condition variable: the
 // platform's, std::thread, std::mutex and std::condition_variable on Linux (writer_thread_posix.cpp), and on Windows
-// a thread of CreateThread with an SRWLOCK and a CONDITION_VARIABLE (writer_thread_win32.cpp), since the cross
-// builds' thread model has no std::thread and the programs and the recorder need nothing beyond Windows' own DLLs.
+// a thread of CreateThread with an SRWLOCK and a CONDITION_VARIABLE (writer_thread_win32.cpp), since only a thread of
+// its own making can hold the recorder's DLL loaded while it runs and let go of it as it ends (below).
 // The trace's BlockWriter and the recorder share it.
 //
 // In a library (the recorder), the thread on Windows holds the library loaded while it runs and lets go of it as

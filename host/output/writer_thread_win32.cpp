@@ -1,5 +1,5 @@
-// The writer thread on Windows: a thread of CreateThread, an SRWLOCK and a CONDITION_VARIABLE, all of kernel32 (the
-// cross builds' thread model has no std::thread).
+// The writer thread on Windows: a thread of CreateThread, an SRWLOCK and a CONDITION_VARIABLE, all of kernel32, so
+// that the thread can end with FreeLibraryAndExitThread and hold the recorder's DLL loaded until it has.
 #include "host/output/writer_thread.hpp"
 
 #include <new>

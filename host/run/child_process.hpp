@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstdio>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,24 +29,5 @@ struct ChildEnd {
 // null device, and waits for it. Safe to call from several threads at once: a child inherits only its own pipe.
 // Throws InputError when the child cannot be started.
 ChildEnd runChild(const std::string& program, const std::vector<std::string>& args);
-
-// Runs `work` on `threads` threads at once, the calling one among them, and returns once every one has returned.
-// (The Windows builds' C++ library has no std::thread: they use the system's threads.)
-void onThreads(unsigned threads, const std::function<void()>& work);
-
-// A lock for what those threads share.
-class ThreadLock {
-public:
-    ThreadLock();
-    ~ThreadLock();
-    ThreadLock(const ThreadLock&) = delete;
-    ThreadLock& operator=(const ThreadLock&) = delete;
-    void lock() noexcept;
-    void unlock() noexcept;
-
-private:
-    struct State;
-    std::unique_ptr<State> state_;
-};
 
 }  // namespace atshost

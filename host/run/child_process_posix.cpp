@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 
 #include <fmt/format.h>
@@ -91,20 +90,5 @@ ChildEnd runChild(const std::string& program, const std::vector<std::string>& ar
     }
     return end;
 }
-
-void onThreads(unsigned threads, const std::function<void()>& work) {
-    std::vector<std::thread> others;
-    for (unsigned t = 1; t < threads; ++t) others.emplace_back(work);
-    work();
-    for (std::thread& other : others) other.join();
-}
-
-struct ThreadLock::State {
-    std::mutex mutex;
-};
-ThreadLock::ThreadLock() : state_(std::make_unique<State>()) {}
-ThreadLock::~ThreadLock() = default;
-void ThreadLock::lock() noexcept { state_->mutex.lock(); }
-void ThreadLock::unlock() noexcept { state_->mutex.unlock(); }
 
 }  // namespace atshost

@@ -130,32 +130,4 @@ ChildEnd runChild(const std::string& program, const std::vector<std::string>& ar
     return end;
 }
 
-namespace {
-DWORD WINAPI threadWork(void* work) {
-    (*static_cast<const std::function<void()>*>(work))();
-    return 0;
-}
-}  // namespace
-
-void onThreads(unsigned threads, const std::function<void()>& work) {
-    std::vector<HANDLE> others;
-    for (unsigned t = 1; t < threads; ++t) {
-        HANDLE thread = CreateThread(nullptr, 0, threadWork, const_cast<std::function<void()>*>(&work), 0, nullptr);
-        if (thread != nullptr) others.push_back(thread);
-    }
-    work();
-    for (HANDLE thread : others) {
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-    }
-}
-
-struct ThreadLock::State {
-    SRWLOCK lock = SRWLOCK_INIT;
-};
-ThreadLock::ThreadLock() : state_(std::make_unique<State>()) {}
-ThreadLock::~ThreadLock() = default;
-void ThreadLock::lock() noexcept { AcquireSRWLockExclusive(&state_->lock); }
-void ThreadLock::unlock() noexcept { ReleaseSRWLockExclusive(&state_->lock); }
-
 }  // namespace atshost

@@ -8,7 +8,9 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -363,7 +365,7 @@ SuiteFileResult readSuiteResult(const std::string& file, int exit, bool signalle
 std::vector<SuiteFileResult> runSuite(const std::vector<std::string>& files, const SuiteRunOptions& options) {
     std::vector<SuiteFileResult> results(files.size());
     std::atomic<std::size_t> next{0};
-    ThreadLock reporting;
+    std::mutex reporting;
     std::size_t done = 0;
     std::size_t failed = 0;
     const auto work = [&] {
@@ -383,16 +385,19 @@ std::vector<SuiteFileResult> runSuite(const std::vector<std::string>& files, con
                 result.failures.push_back(e.what());
             }
             result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            reporting.lock();
+            const std::lock_guard<std::mutex> hold(reporting);
             done += 1;
             if (!result.passed) failed += 1;
             results[i] = std::move(result);
             if (options.progress) options.progress(done, failed);
-            reporting.unlock();
         }
     };
     const std::size_t jobs = std::clamp<std::size_t>(options.jobs, 1, std::max<std::size_t>(files.size(), 1));
-    onThreads(static_cast<unsigned>(jobs), work);
+    // The calling thread is one of the workers.
+    std::vector<std::thread> others;
+    for (std::size_t t = 1; t < jobs; ++t) others.emplace_back(work);
+    work();
+    for (std::thread& other : others) other.join();
     return results;
 }
 
