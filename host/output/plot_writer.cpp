@@ -276,16 +276,14 @@ void drawHeader(const PlotLayout& L, PlotText& svg, const std::string& title) {
 void drawAtsShading(const PlotLayout& L, PlotText& svg) {
     auto out = svg.out;
     const auto& pts = L.pts;
-    const auto at = [&](double t, double x) { return L.at(t, x); };
-    const auto X = [&](double a) { return L.X(a); };
     const double speedTop = L.speedTop, speedBottom = L.speedBottom, notchTop = L.notchTop, notchBottom = L.notchBottom;
 
     for (std::size_t i = 0; i < pts.size(); ++i) {
         if (!pts[i].ats) continue;
         std::size_t j = i;
         while (j + 1 < pts.size() && pts[j + 1].ats) ++j;
-        const double end = j + 1 < pts.size() ? at(pts[j + 1].t, pts[j + 1].x) : at(pts[j].t, pts[j].x);
-        const double a = X(std::min(at(pts[i].t, pts[i].x), end)), z = X(std::max(at(pts[i].t, pts[i].x), end));
+        const double end = j + 1 < pts.size() ? L.at(pts[j + 1].t, pts[j + 1].x) : L.at(pts[j].t, pts[j].x);
+        const double a = L.X(std::min(L.at(pts[i].t, pts[i].x), end)), z = L.X(std::max(L.at(pts[i].t, pts[i].x), end));
         for (auto [top, bottom] : {std::pair{speedTop, speedBottom}, std::pair{notchTop, notchBottom}}) {
             fmt::format_to(out,
                            "<rect x=\"{:.1f}\" y=\"{}\" width=\"{:.1f}\" height=\"{}\" fill=\"{}\" "
@@ -300,9 +298,6 @@ void drawAtsShading(const PlotLayout& L, PlotText& svg) {
 void drawGrid(const PlotLayout& L, PlotText& svg) {
     auto out = svg.out;
     auto labels = svg.labels;
-    const auto X = [&](double a) { return L.X(a); };
-    const auto VY = [&](double v) { return L.VY(v); };
-    const auto NY = [&](double n) { return L.NY(n); };
     const double a0 = L.a0, a1 = L.a1, vmax = L.vmax, left = L.left, right = L.right;
     const int nmax = L.nmax;
     const double speedTop = L.speedTop, speedBottom = L.speedBottom, notchTop = L.notchTop, notchBottom = L.notchBottom, rowsBottom = L.rowsBottom;
@@ -311,18 +306,18 @@ void drawGrid(const PlotLayout& L, PlotText& svg) {
 
     const double step = tickStep(a1 - a0, 10);
     for (double a = std::ceil(a0 / step) * step; a <= a1 + 1e-9; a += step) {
-        fmt::format_to(out, "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1}\" y2=\"{2}\" stroke=\"#e6e6e6\"/>\n", X(a),
+        fmt::format_to(out, "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1}\" y2=\"{2}\" stroke=\"#e6e6e6\"/>\n", L.X(a),
                        speedTop, rowsBottom);
-        fmt::format_to(out, "<text x=\"{:.1f}\" y=\"{}\" text-anchor=\"middle\" fill=\"#555\">{:g}</text>\n", X(a),
+        fmt::format_to(out, "<text x=\"{:.1f}\" y=\"{}\" text-anchor=\"middle\" fill=\"#555\">{:g}</text>\n", L.X(a),
                        notchBottom + 15, a);
     }
     fmt::format_to(out, "<text x=\"{}\" y=\"{}\" text-anchor=\"end\" fill=\"#555\">{}</text>\n", right,
                    notchBottom + 29, byTime ? "time (s)" : "location (m)");
     for (double v = 0; v <= vmax + 1e-9; v += 20) {
         fmt::format_to(out, "<line x1=\"{0}\" x2=\"{2}\" y1=\"{1:.1f}\" y2=\"{1:.1f}\" stroke=\"#e6e6e6\"/>\n", left,
-                       VY(v), right);
+                       L.VY(v), right);
         fmt::format_to(out, "<text x=\"{}\" y=\"{:.1f}\" text-anchor=\"end\" fill=\"#555\">{:g}</text>\n", left - 6,
-                       VY(v) + 4, v);
+                       L.VY(v) + 4, v);
     }
     fmt::format_to(out,
                    "<text x=\"{0}\" y=\"{1}\" transform=\"rotate(-90 {0} {1})\" text-anchor=\"middle\" "
@@ -330,10 +325,10 @@ void drawGrid(const PlotLayout& L, PlotText& svg) {
                    left - 40, (speedTop + speedBottom) / 2);
     for (int n = 0; n <= nmax; n += (nmax > 12 ? 2 : 1)) {
         fmt::format_to(out, "<line x1=\"{0}\" x2=\"{2}\" y1=\"{1:.1f}\" y2=\"{1:.1f}\" stroke=\"#eeeeee\"/>\n", left,
-                       NY(n), right);
+                       L.NY(n), right);
         fmt::format_to(out,
                        "<text x=\"{}\" y=\"{:.1f}\" text-anchor=\"end\" fill=\"#555\" font-size=\"10\">{}</text>\n",
-                       left - 6, NY(n) + 3, n);
+                       left - 6, L.NY(n) + 3, n);
     }
     fmt::format_to(out,
                    "<text x=\"{0}\" y=\"{1}\" transform=\"rotate(-90 {0} {1})\" text-anchor=\"middle\" "
@@ -343,9 +338,9 @@ void drawGrid(const PlotLayout& L, PlotText& svg) {
     fmt::format_to(out,
                    "<line x1=\"{0}\" x2=\"{2}\" y1=\"{1:.1f}\" y2=\"{1:.1f}\" stroke=\"{3}\" "
                    "stroke-dasharray=\"2,3\"/>\n",
-                   left, NY(eb), right, brakeColour);
+                   left, L.NY(eb), right, brakeColour);
     fmt::format_to(labels, "<text x=\"{}\" y=\"{:.1f}\" fill=\"{}\" font-size=\"10\">emergency</text>\n", right - 52,
-                   NY(eb) - 3, brakeColour);
+                   L.NY(eb) - 3, brakeColour);
     for (double y : {speedBottom, notchBottom}) {
         fmt::format_to(out, "<line x1=\"{}\" x2=\"{}\" y1=\"{}\" y2=\"{}\" stroke=\"#999\"/>\n", left, right, y, y);
     }
@@ -355,15 +350,12 @@ void drawGrid(const PlotLayout& L, PlotText& svg) {
 void drawStationsAndBeacons(const PlotLayout& L, PlotText& svg) {
     auto out = svg.out;
     auto labels = svg.labels;
-    const auto at = [&](double t, double x) { return L.at(t, x); };
-    const auto X = [&](double a) { return L.X(a); };
-    const auto VY = [&](double v) { return L.VY(v); };
     const double speedTop = L.speedTop, notchBottom = L.notchBottom;
     const auto& topLabels = L.topLabels;
 
     for (const Placed& p : topLabels) {
         const Event& e = *p.event;
-        const double x = X(at(e.t, e.x));
+        const double x = L.X(L.at(e.t, e.x));
         const bool beacon = e.kind == EventKind::Beacon;
         const char* colour = beacon ? beaconColour : stationColour;
         fmt::format_to(out,
@@ -375,7 +367,7 @@ void drawStationsAndBeacons(const PlotLayout& L, PlotText& svg) {
             fmt::format_to(out,
                            "<line x1=\"{0:.1f}\" x2=\"{1:.1f}\" y1=\"{2:.1f}\" y2=\"{2:.1f}\" stroke=\"{3}\" "
                            "stroke-width=\"3\"/>\n",
-                           x - 7, x + 7, VY(*e.limit), beaconColour);
+                           x - 7, x + 7, L.VY(*e.limit), beaconColour);
         }
         if (p.lane < 0) continue;
         const double y = speedTop - 8 - 13.0 * p.lane;
@@ -391,10 +383,6 @@ void drawStationsAndBeacons(const PlotLayout& L, PlotText& svg) {
 void drawLines(const PlotLayout& L, PlotText& svg) {
     auto out = svg.out;
     const auto& pts = L.pts;
-    const auto at = [&](double t, double x) { return L.at(t, x); };
-    const auto X = [&](double a) { return L.X(a); };
-    const auto VY = [&](double v) { return L.VY(v); };
-    const auto NY = [&](double n) { return L.NY(n); };
     const double a0 = L.a0, a1 = L.a1;
     const bool byTime = L.byTime;
     const Drive& drive = L.drive;
@@ -408,21 +396,21 @@ void drawLines(const PlotLayout& L, PlotText& svg) {
         for (const auto& t : drive.targets) {
             if (t.at <= a0) prev = t.speed;
         }
-        fmt::format_to(out, "{:.1f},{:.1f} ", X(a0), VY(prev));
+        fmt::format_to(out, "{:.1f},{:.1f} ", L.X(a0), L.VY(prev));
         for (const auto& t : drive.targets) {
             if (t.at <= a0) continue;
             if (t.at > a1) break;
-            fmt::format_to(out, "{0:.1f},{1:.1f} {0:.1f},{2:.1f} ", X(t.at), VY(prev), VY(t.speed));
+            fmt::format_to(out, "{0:.1f},{1:.1f} {0:.1f},{2:.1f} ", L.X(t.at), L.VY(prev), L.VY(t.speed));
             prev = t.speed;
         }
-        fmt::format_to(out, "{:.1f},{:.1f}\"/>\n", X(a1), VY(prev));
+        fmt::format_to(out, "{:.1f},{:.1f}\"/>\n", L.X(a1), L.VY(prev));
     }
 
     // The supervised limit as steps, where the panel shows one.
     if (record.hasLimit()) {
         bool open = false;
         for (std::size_t i = 0; i < pts.size(); ++i) {
-            const double x = X(at(pts[i].t, pts[i].x));
+            const double x = L.X(L.at(pts[i].t, pts[i].x));
             if (std::isnan(pts[i].limit)) {
                 if (open) fmt::format_to(out, "\"/>\n");
                 open = false;
@@ -433,23 +421,23 @@ void drawLines(const PlotLayout& L, PlotText& svg) {
                                limitColour);
                 open = true;
             } else {
-                fmt::format_to(out, "{:.1f},{:.1f} ", x, VY(pts[i - 1].limit));
+                fmt::format_to(out, "{:.1f},{:.1f} ", x, L.VY(pts[i - 1].limit));
             }
-            fmt::format_to(out, "{:.1f},{:.1f} ", x, VY(pts[i].limit));
+            fmt::format_to(out, "{:.1f},{:.1f} ", x, L.VY(pts[i].limit));
         }
         if (open) fmt::format_to(out, "\"/>\n");
     }
 
     // Speed, then the notches as steps: returned brake, the driver's brake handle, returned power.
     fmt::format_to(out, "<polyline fill=\"none\" stroke=\"{}\" stroke-width=\"2\" points=\"", speedColour);
-    for (const Point& p : pts) fmt::format_to(out, "{:.1f},{:.1f} ", X(at(p.t, p.x)), VY(std::fabs(p.v)));
+    for (const Point& p : pts) fmt::format_to(out, "{:.1f},{:.1f} ", L.X(L.at(p.t, p.x)), L.VY(std::fabs(p.v)));
     fmt::format_to(out, "\"/>\n");
     const auto steps = [&](const char* colour, const char* extra, auto value) {
         fmt::format_to(out, "<polyline fill=\"none\" stroke=\"{}\" stroke-width=\"1.5\"{} points=\"", colour, extra);
         for (std::size_t i = 0; i < pts.size(); ++i) {
-            const double x = X(at(pts[i].t, pts[i].x));
-            if (i > 0) fmt::format_to(out, "{:.1f},{:.1f} ", x, NY(value(pts[i - 1])));
-            fmt::format_to(out, "{:.1f},{:.1f} ", x, NY(value(pts[i])));
+            const double x = L.X(L.at(pts[i].t, pts[i].x));
+            if (i > 0) fmt::format_to(out, "{:.1f},{:.1f} ", x, L.NY(value(pts[i - 1])));
+            fmt::format_to(out, "{:.1f},{:.1f} ", x, L.NY(value(pts[i])));
         }
         fmt::format_to(out, "\"/>\n");
     };
@@ -463,9 +451,6 @@ void drawLines(const PlotLayout& L, PlotText& svg) {
 void drawTripsAndTicks(const PlotLayout& L, PlotText& svg) {
     auto out = svg.out;
     auto labels = svg.labels;
-    const auto at = [&](double t, double x) { return L.at(t, x); };
-    const auto X = [&](double a) { return L.X(a); };
-    const auto VY = [&](double v) { return L.VY(v); };
     const double left = L.left, right = L.right, fontSize = L.fontSize;
     const double speedTop = L.speedTop, notchBottom = L.notchBottom, eventTop = L.eventTop;
     const DriveHistory& record = L.record;
@@ -475,8 +460,8 @@ void drawTripsAndTicks(const PlotLayout& L, PlotText& svg) {
         Lanes placer(6);
         for (const Event& e : record.events()) {
             if (e.kind != EventKind::Trip) continue;
-            const double x = X(at(e.t, e.x));
-            const double y = VY(std::fabs(e.v));
+            const double x = L.X(L.at(e.t, e.x));
+            const double y = L.VY(std::fabs(e.v));
             fmt::format_to(out, "<path d=\"M{0:.1f} {1:.1f} l-6 -11 h12 z\" fill=\"{2}\" stroke=\"#b71c1c\"/>\n", x,
                            y - 3, tripColour);
             const std::string label = "trip: " + e.text;
@@ -497,7 +482,7 @@ void drawTripsAndTicks(const PlotLayout& L, PlotText& svg) {
     // Keys, doors and resets: ticks on the axis, labels in lanes below it.
     for (const Placed& p : eventLabels) {
         const Event& e = *p.event;
-        const double x = X(at(e.t, e.x));
+        const double x = L.X(L.at(e.t, e.x));
         const char* colour = e.kind == EventKind::Reset ? resetColour : e.kind == EventKind::Door ? doorColour : keyColour;
         fmt::format_to(out, "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1}\" y2=\"{2}\" stroke=\"{3}\"/>\n", x,
                        notchBottom, notchBottom + 6, colour);
@@ -511,8 +496,6 @@ void drawTripsAndTicks(const PlotLayout& L, PlotText& svg) {
 // The rows: lamps lit, sounds sounding.
 void drawRows(const PlotLayout& L, PlotText& svg) {
     auto out = svg.out;
-    const auto at = [&](double t, double x) { return L.at(t, x); };
-    const auto X = [&](double a) { return L.X(a); };
     const double a0 = L.a0, a1 = L.a1, left = L.left, right = L.right, rowTop = L.rowTop, rowHeight = L.rowHeight;
     const Drive& drive = L.drive;
     const DriveHistory& record = L.record;
@@ -542,9 +525,9 @@ void drawRows(const PlotLayout& L, PlotText& svg) {
                        left - 6, y + 3, colour, escape(tip), escape(label));
         for (std::size_t i = 0; i < c.changes.size(); ++i) {
             const auto& ch = c.changes[i];
-            const double from = at(ch.t, ch.x);
-            const double to = i + 1 < c.changes.size() ? at(c.changes[i + 1].t, c.changes[i + 1].x) : endA;
-            const double xa = X(std::max(from, a0)), xb = X(std::min(std::max(to, from), endA));
+            const double from = L.at(ch.t, ch.x);
+            const double to = i + 1 < c.changes.size() ? L.at(c.changes[i + 1].t, c.changes[i + 1].x) : endA;
+            const double xa = L.X(std::max(from, a0)), xb = L.X(std::min(std::max(to, from), endA));
             if (sound) {
                 if (ch.value == ats::SoundStop) continue;
                 if (ch.value == ats::SoundOnce) {
@@ -570,8 +553,6 @@ void drawRows(const PlotLayout& L, PlotText& svg) {
 // What the record left out, and from where.
 void drawCut(const PlotLayout& L, PlotText& svg) {
     auto out = svg.out;
-    const auto at = [&](double t, double x) { return L.at(t, x); };
-    const auto X = [&](double a) { return L.X(a); };
     const double right = L.right, speedTop = L.speedTop, rowsBottom = L.rowsBottom, legendTop = L.legendTop;
     const bool byTime = L.byTime;
     const DriveHistory& record = L.record;
@@ -579,7 +560,7 @@ void drawCut(const PlotLayout& L, PlotText& svg) {
         // Where the repeated events stop being drawn: a line across the panels, and the text says from where.
         std::string where;
         if (const auto& cut = record.eventsCut()) {
-            const double x = X(at(cut->t, cut->x));
+            const double x = L.X(L.at(cut->t, cut->x));
             fmt::format_to(out, "<line x1=\"{0:.1f}\" x2=\"{0:.1f}\" y1=\"{1}\" y2=\"{2}\" stroke=\"#b71c1c\" "
                                 "stroke-dasharray=\"2,4\"/>\n",
                            x, speedTop, rowsBottom);
