@@ -23,6 +23,7 @@
 #include "host/output/output_file.hpp"
 #include "host/output/report_writer.hpp"
 #include "host/plugin/plugin_session.hpp"
+#include "host/run/script_history.hpp"
 #include "host/profile/profile.hpp"
 #include "host/run/child_process.hpp"
 #include "host/run/drive_sim.hpp"
@@ -75,7 +76,7 @@ class CoverageWatch final : public CallObserver {
 public:
     explicit CoverageWatch(SuiteCoverage& coverage) : coverage_(coverage) {}
 
-    void keep(DriveHistory* history) noexcept { history_ = history; }
+    void keep(ScriptHistory* history) noexcept { history_ = history; }
 
     void call(const Call& call) override {
         if (call.entry == Entry::KeyDown) coverage_.keysPressed.insert(call.value);
@@ -104,7 +105,6 @@ public:
         // spell; the beacons passed shortly before it are taken as its cause.
         const ATS_VEHICLESTATE& state = session.state();
         const double t = state.time / 1000.0;
-        if (frames_ == 0) start_ = t;
         latestTime_ = t;
         const bool braking = session.handles().brake > session.driver().brake;
         const bool tripped = watch_.frame(t, state.speed, braking);
@@ -114,24 +114,17 @@ public:
             }
         }
         std::erase_if(beacons_, [t](const auto& b) { return t - b.second > AtsBrakeWatch::tripGap; });
-        if (history_ != nullptr) {
-            // A script's replay marks nothing of its own; the trip is the host's mark, as a drive makes it.
-            const HostMark trip{HostMark::Kind::Trip, {}};
-            SessionFrame frame = session.frame();
-            if (tripped) frame.marks = std::span<const HostMark>(&trip, 1);
-            history_->frame(frame, t - start_, state.location, state.speed, watch_.braking());
-        }
+        if (history_ != nullptr) history_->frame(session);
         frames_ += 1;
     }
 
 private:
     SuiteCoverage& coverage_;
-    DriveHistory* history_ = nullptr;
+    ScriptHistory* history_ = nullptr;
     AtsBrakeWatch watch_;
     std::array<std::int32_t, slotCount> panel_{};
     std::vector<std::pair<std::int32_t, double>> beacons_;  // type, time of the frame before it
     std::size_t frames_ = 0;
-    double start_ = 0.0;
     double latestTime_ = 0.0;
 };
 
@@ -153,11 +146,8 @@ void runScript(const std::string& file, const std::string& pluginPath, const std
     const CallScript script = parseCallScript(readInputFile(file));
     if (!script.uses.any()) throw InputError(fmt::format("{}: no call in the file", script.path));
     const Profile* profile = bundledProfile(result.plugin);
-    Drive none;
-    none.path = file;
-    none.plugin = result.plugin;
-    std::optional<DriveHistory> history;
-    if (!reportDir.empty()) history.emplace(none, profile, HistoryWindow{}, reportPoints);
+    std::optional<ScriptHistory> history;
+    if (!reportDir.empty()) history.emplace(script, profile, reportPoints);
     CoverageWatch watch(result.coverage);
     watch.keep(history ? &*history : nullptr);
     PluginSession plugin(pluginPath);
@@ -176,11 +166,8 @@ void runScript(const std::string& file, const std::string& pluginPath, const std
                                               script.path, ran.frames, ran.frames == 1 ? "" : "s"));
     }
     if (!result.failures.empty() && history && ran.frames > 0) {
-        history->finish();
-        DriveSummary summary;
-        summary.frames = ran.frames;
-        summary.time = plugin.state().time / 1000.0;
-        writeReport(reportDir, file, result.plugin, *history, summary);
+        history->history().finish();
+        writeReport(reportDir, file, result.plugin, history->history(), history->summary());
     }
 }
 
